@@ -1,0 +1,104 @@
+// Reading the usage log: the call being rebuilt, the session buffer with its keep/remove split,
+// and the completion of a call with its line in the call list.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "run/textfile.h"
+
+namespace korven {
+
+/// One read of the log: at most 89 characters, the line feed included, and the terminator.
+inline constexpr std::size_t line_buffer_size = 90;
+
+/// The call being rebuilt; every field is a text cut to its capacity.
+struct call_fields {
+    char name[50];         // system connected to, as logged, leading blank included
+    char phone[30];        // number dialled
+    char date[9];          // date of the connection
+    char time[9];          // clock time of the connection
+    char online[9];        // online time, HH:MM:SS (or "error" when nothing gave one)
+    char hangup_time[9];   // clock time of the hang-up command
+    char exit_time[10];    // clock time of the program's exit
+};
+
+/// The transfer being logged; each value stays until the next line of its kind.
+struct transfer_values {
+    char file_name[line_buffer_size];  // file being transferred
+    char protocol[line_buffer_size];   // protocol used
+    std::int16_t cps;                  // characters per second
+};
+
+enum class direction { none, download, upload };
+
+struct analysis_state {
+    call_fields call_record{};          // the call being rebuilt
+    transfer_values pending_transfer{}; // the transfer being logged
+    direction transfer_direction = direction::none;  // where the next transfer goes
+    bool call_finished = true;          // no call is open
+    bool session_has_no_call = true;    // the current session has shown no call activity yet
+    text_reader log;                    // the usage log
+    text_writer call_list;              // KORVEN.TLC
+    text_writer kept_sessions;          // KORVEN.USE, open only with the split on
+    text_writer removed_sessions;       // KORVEN.TRS, open only with the split on
+    text_writer statistics;             // KORVEN.STT
+};
+
+extern analysis_state analysis;
+
+/// One raw line of the current session.
+struct session_line {
+    char* text;          // the line as read, owned
+    std::size_t length;  // its length, which counts any NUL byte it holds
+    session_line* next;  // the following line
+};
+
+/// The lines of the current session in reading order; the tail is kept so that appending never walks.
+struct session_buffer {
+    session_line* head;  // first line, or nullptr
+    session_line* tail;  // last line, or nullptr
+};
+
+extern session_buffer sess1;
+
+/// Reads the whole log and writes the reports; 0 when done, 1 when the log cannot be opened.
+int analyse_log(const char* log_path);
+
+/// Appends a copy of the line to sess1; false (and sess1 unchanged) when memory runs out.
+bool append_session_line(const char* line, std::size_t length);
+/// Routes the session to the kept or removed file when the split is on, asking in manual mode.
+void close_session();
+/// Releases the session, with the memory report around it, and starts the next one.
+void release_session();
+/// Prints the lines, unchanged, on the standard output stream.
+void show_session_lines(const session_line* lines);
+/// Writes the lines, unchanged, into the file.
+void write_session_lines(text_writer& file, const session_line* lines);
+/// Releases every line and its text.
+void free_session_lines(session_line* lines);
+/// With the memory report on, prints how many bytes the system could still give this process.
+void report_free_memory();
+/// The number of bytes the system could still give this process.
+unsigned long free_memory_bytes();
+
+/// Discards the keys typed ahead.
+void flush_keyboard();
+/// Waits for one key and reads it without echo; -1 when no key can come any more.
+int read_key();
+/// Restores the terminal if a question left it changed; safe to call at any time.
+void restore_terminal();
+
+/// Writes the call list's header line.
+void write_call_list_header();
+/// Completes the open call once: settles it, merges it into the statistics and writes its line.
+void finish_call();
+/// Makes sure the call has an online time (or "error") and prices it.
+void settle_call();
+/// Empties the call record and both transfer lists for the next call.
+void reset_call();
+
+/// Empties every piece of analysis state, closing what is open; for tests and the end of a run.
+void reset_analysis_state();
+
+}  // namespace korven

@@ -1,0 +1,86 @@
+#include <cstring>
+
+#include "analysis/analysis.h"
+#include "report/report.h"
+#include "tariff/tariff.h"
+#include "timetext/timetext.h"
+
+namespace korven {
+
+namespace {
+
+// The call list's layout: the header line once, then one line per completed call.
+constexpr char header_format[] = "\n%8.8s:%8.8s %17.17s %17.17s %8.8s  %s";
+constexpr char call_format[] = "\n%8.8s %8.8s %17.17s %-17.17s %8.8s %6.2f";
+
+constexpr char no_time_text[] = "error";
+constexpr char phone_separators[] = " -";
+
+template <std::size_t capacity>
+void set_field(char (&field)[capacity], const char* text) {
+    std::strncpy(field, text, capacity - 1);
+    field[capacity - 1] = '\0';
+}
+
+bool holds_clock(const char* text) { return std::strchr(text, ':') != nullptr; }
+
+// The first group of the dialled number followed by "-", or false when the number has no group.
+bool dialling_prefix(const char* phone, char (&prefix)[sizeof(call_fields::phone) + 1]) {
+    phone += std::strspn(phone, phone_separators);
+    std::size_t length = std::strcspn(phone, phone_separators);
+    if (length == 0) {
+        return false;
+    }
+    std::memcpy(prefix, phone, length);
+    prefix[length] = '-';
+    prefix[length + 1] = '\0';
+    return true;
+}
+
+void settle_online_time(call_fields& call) {
+    if (holds_clock(call.online)) {
+        return;
+    }
+    if (holds_clock(call.hangup_time)) {
+        set_field(call.online, elapsed_between(call.hangup_time, call.time).text);
+    } else if (holds_clock(call.exit_time)) {
+        set_field(call.online, elapsed_between(call.exit_time, call.time).text);
+    } else {
+        set_field(call.online, no_time_text);
+    }
+}
+
+}  // namespace
+
+void write_call_list_header() {
+    write_format(analysis.call_list, header_format, "Date", "Time", "Phone", "Name", "Online", "~~$");
+}
+
+void settle_call() {
+    call_fields& call = analysis.call_record;
+    settle_online_time(call);
+    char prefix[sizeof(call_fields::phone) + 1];
+    bool has_prefix = dialling_prefix(call.phone, prefix);
+    price_call(tariffs.tariff_list, has_prefix ? prefix : nullptr, call.time, call.online);
+}
+
+void finish_call() {
+    if (analysis.call_finished) {
+        return;
+    }
+    settle_call();
+    const call_fields& call = analysis.call_record;
+    reports.statistics_tree = insert_totals(reports.statistics_tree, call.name, call.phone, call.online);
+    write_format(analysis.call_list, call_format, call.date, call.time, call.phone, call.name, call.online,
+                 static_cast<double>(tariffs.call_cost));
+    analysis.call_finished = true;
+}
+
+void reset_call() {
+    analysis.call_record = call_fields{};
+    free_transfers(reports.download_list);
+    free_transfers(reports.upload_list);
+    analysis.transfer_direction = direction::none;
+}
+
+}  // namespace korven

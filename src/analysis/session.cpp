@@ -1,0 +1,141 @@
+#include <cstdio>
+#include <cstring>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include "analysis/analysis.h"
+#include "run/files.h"
+#include "run/memory.h"
+#include "run/messages.h"
+#include "run/settings.h"
+
+namespace korven {
+
+session_buffer sess1{};
+
+namespace {
+
+bool removes_session(int key) { return key == 'n' || key == 'N'; }
+
+bool user_keeps_session() {
+    show_session_lines(sess1.head);
+    flush_keyboard();
+    print_out(msg::keep_question);
+    return !removes_session(read_key());
+}
+
+// Bytes the system reports available, from /proc/meminfo, or the free physical pages.
+unsigned long long available_system_memory() {
+    unsigned long long kilobytes = 0;
+    if (std::FILE* info = std::fopen("/proc/meminfo", "r")) {
+        char line[128];
+        while (std::fgets(line, sizeof line, info) != nullptr) {
+            if (std::sscanf(line, "MemAvailable: %llu kB", &kilobytes) == 1) {
+                break;
+            }
+        }
+        std::fclose(info);
+    }
+    if (kilobytes > 0) {
+        return kilobytes * 1024;
+    }
+    long pages = sysconf(_SC_AVPHYS_PAGES);
+    long page_size = sysconf(_SC_PAGESIZE);
+    return pages > 0 && page_size > 0 ? static_cast<unsigned long long>(pages) * page_size : 0;
+}
+
+// The room left below the process's address-space limit, or false when there is no limit.
+bool address_space_room(unsigned long long& room) {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
+        return false;
+    }
+    unsigned long long used = 0;
+    if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        unsigned long long pages = 0;
+        if (std::fscanf(statm, "%llu", &pages) == 1) {
+            used = pages * static_cast<unsigned long long>(sysconf(_SC_PAGESIZE));
+        }
+        std::fclose(statm);
+    }
+    room = limit.rlim_cur > used ? limit.rlim_cur - used : 0;
+    return true;
+}
+
+}  // namespace
+
+bool append_session_line(const char* line, std::size_t length) {
+    auto* node = static_cast<session_line*>(allocate_memory(sizeof(session_line)));
+    if (node == nullptr) {
+        return false;
+    }
+    node->text = duplicate_bytes(line, length);
+    if (node->text == nullptr) {
+        release_memory(node);
+        return false;
+    }
+    node->length = length;
+    node->next = nullptr;
+    if (sess1.head == nullptr) {
+        sess1.head = node;
+    } else {
+        sess1.tail->next = node;
+    }
+    sess1.tail = node;
+    return true;
+}
+
+void close_session() {
+    if (!run_settings.split_enabled) {
+        return;
+    }
+    bool keep = run_settings.manual_mode ? user_keeps_session() : !analysis.session_has_no_call;
+    write_session_lines(keep ? analysis.kept_sessions : analysis.removed_sessions, sess1.head);
+}
+
+void release_session() {
+    report_free_memory();
+    free_session_lines(sess1.head);
+    report_free_memory();
+    sess1 = session_buffer{};
+    analysis.session_has_no_call = true;
+}
+
+void show_session_lines(const session_line* lines) {
+    for (const session_line* line = lines; line != nullptr; line = line->next) {
+        std::fwrite(line->text, 1, line->length, stdout);
+    }
+    std::fflush(stdout);
+}
+
+void write_session_lines(text_writer& file, const session_line* lines) {
+    for (const session_line* line = lines; line != nullptr; line = line->next) {
+        write_text(file, line->text, line->length);
+    }
+}
+
+void free_session_lines(session_line* lines) {
+    while (lines != nullptr) {
+        session_line* next = lines->next;
+        release_memory(lines->text);
+        release_memory(lines);
+        lines = next;
+    }
+}
+
+unsigned long free_memory_bytes() {
+    unsigned long long bytes = available_system_memory();
+    unsigned long long room;
+    if (address_space_room(room) && room < bytes) {
+        bytes = room;
+    }
+    return static_cast<unsigned long>(bytes);
+}
+
+void report_free_memory() {
+    if (run_settings.memory_report) {
+        print_out(msg::free_memory, free_memory_bytes());
+    }
+}
+
+}  // namespace korven

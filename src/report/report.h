@@ -1,0 +1,61 @@
+// The transfers of the current call and the per-system statistics.
+#pragma once
+
+#include <cstdint>
+
+#include "run/textfile.h"
+
+namespace korven {
+
+/// One file transfer of the current call.
+struct transfer_entry {
+    char* file_name;       // the transferred file, owned; nullptr when it could not be copied
+    char* protocol;        // the protocol, owned; nullptr when it could not be copied
+    std::int16_t cps;      // characters per second
+    transfer_entry* next;  // the following transfer, in arrival order
+};
+
+/// A list of transfers in arrival order; the tail is kept so that appending never walks the list.
+struct transfer_list {
+    transfer_entry* head;  // the first transfer, or nullptr
+    transfer_entry* tail;  // the last transfer, or nullptr
+};
+
+inline constexpr int total_text_size = 16;  // a duration text of any count of seconds
+
+/// The statistics of one system, a node of the search tree keyed by name.
+struct system_totals {
+    char* system_name;                  // the key, owned
+    char* first_phone;                  // the number of the first call, owned; nullptr when it could not be copied
+    char online_total[total_text_size]; // total online time, a duration text
+    long downloads;                     // downloads over all calls
+    long uploads;                       // uploads over all calls
+    system_totals* left;                // names that sort before
+    system_totals* right;               // names that sort after
+};
+
+struct report_state {
+    transfer_list download_list;      // downloads of the current call
+    transfer_list upload_list;        // uploads of the current call
+    system_totals* statistics_tree;   // root of the per-system statistics
+};
+
+extern report_state reports;
+
+/// Appends a transfer holding copies of the texts; an entry for which memory runs out is not added.
+void append_transfer(transfer_list& list, const char* file_name, const char* protocol, std::int16_t cps);
+/// Number of transfers in the list.
+long count_transfers(const transfer_list& list);
+/// Releases every transfer and empties the list.
+void free_transfers(transfer_list& list);
+
+/// Merges a completed call, with the transfers of download_list and upload_list, into the tree;
+/// returns the root.
+system_totals* insert_totals(system_totals* tree, const char* system_name, const char* phone, const char* online);
+/// Writes one line per system, in name order; the tree is threaded during the walk and restored.
+void write_totals(system_totals* tree, text_writer& file);
+
+/// Releases the lists and the tree; for tests and the end of a run.
+void reset_report_state();
+
+}  // namespace korven

@@ -1,0 +1,46 @@
+#include "report/report.h"
+
+#include "run/files.h"
+#include "run/memory.h"
+
+namespace korven {
+
+report_state reports{};
+
+void append_transfer(transfer_list& list, const char* file_name, const char* protocol, std::int16_t cps) {
+    auto* entry = static_cast<transfer_entry*>(allocate_memory(sizeof(transfer_entry)));
+    if (entry == nullptr) {
+        return;
+    }
+    entry->file_name = _dup_chaine(file_name);
+    entry->protocol = _dup_chaine(protocol);
+    entry->cps = cps;
+    entry->next = nullptr;
+    if (list.head == nullptr) {
+        list.head = entry;
+    } else {
+        list.tail->next = entry;
+    }
+    list.tail = entry;
+}
+
+long count_transfers(const transfer_list& list) {
+    long count = 0;
+    for (const transfer_entry* entry = list.head; entry != nullptr; entry = entry->next) {
+        ++count;
+    }
+    return count;
+}
+
+void free_transfers(transfer_list& list) {
+    for (transfer_entry* entry = list.head; entry != nullptr;) {
+        transfer_entry* next = entry->next;
+        release_memory(entry->file_name);
+        release_memory(entry->protocol);
+        release_memory(entry);
+        entry = next;
+    }
+    list = transfer_list{};
+}
+
+}  // namespace korven

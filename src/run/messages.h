@@ -1,0 +1,36 @@
+// Every text the program prints on the console, in one place, and the two ways of printing.
+#pragma once
+
+namespace korven::msg {
+
+// Standard error stream.
+inline constexpr char not_a_command[] = "\nOnly commands (/) might precede tokens (%s) ";
+inline constexpr char cannot_open_path[] = "\nCannot open %s file";
+inline constexpr char trying_default[] = "\nTrying default %s";
+inline constexpr char cannot_open_default[] = "\nCannot open default %s";
+inline constexpr char refusing_log[] = "\nRefusing to overwrite the usage log %s";
+inline constexpr char error_writing[] = "\nError writing %s";
+inline constexpr char no_memory_for_copy[] = "\nNot enough memory for _dup_chaine";
+inline constexpr char no_memory_for_line[] = "\nError 11 : Not enough memory in allocating line in sess1";
+inline constexpr char data_truncated[] = "\n           Data might be truncated";
+inline constexpr char prices_all_zero[] = "\nNever mind, prices calculated will be all zero";
+inline constexpr char use_example_tariffs[] = "\nThink of using the example KORVEN.PAY or read documentation";
+inline constexpr char how_to_build_one[] = "\n         which shows you how to build one !\n";
+inline constexpr char short_tariff_line[] = "\nIgnored tariff line %d: fewer than seven fields";
+
+// Standard output stream.
+inline constexpr char done[] = "\nDone\n";
+inline constexpr char keep_question[] = "\nKeep lines [Y/n] ? (Default : yes)\n";
+inline constexpr char free_memory[] = "%lu         \n";
+inline constexpr char no_memory_for_totals[] = "\nNot enough memory";
+
+}  // namespace korven::msg
+
+namespace korven {
+
+/// Prints on the standard error stream, after whatever the standard output stream still holds.
+void print_error(const char* format, ...) __attribute__((format(printf, 1, 2)));
+/// Prints on the standard output stream and flushes it, so both streams keep the order of events.
+void print_out(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+}  // namespace korven

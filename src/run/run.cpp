@@ -1,0 +1,33 @@
+#include "run/run.h"
+
+#include "analysis/analysis.h"
+#include "report/report.h"
+#include "run/files.h"
+#include "run/messages.h"
+#include "run/settings.h"
+#include "tariff/tariff.h"
+
+namespace korven {
+
+void reset_all_state() {
+    reset_analysis_state();
+    reset_report_state();
+    reset_tariff_state();
+    reset_run_settings();
+    reset_file_state();
+}
+
+int run(int argument_count, const char* const* arguments) {
+    reset_all_state();
+    parse_switches(argument_count, arguments);
+    load_tariffs(run_settings.tariff_path);
+    int result = analyse_log(run_settings.log_path) != 0 ? -1 : 0;
+    if (result == 0) {
+        print_out(msg::done);
+    }
+    // The process ends here; releasing everything lets a test check that nothing leaked.
+    reset_all_state();
+    return result;
+}
+
+}  // namespace korven

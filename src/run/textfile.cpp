@@ -1,0 +1,233 @@
+#include "run/textfile.h"
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "run/messages.h"
+
+namespace korven {
+
+// ---------------------------------------------------------------- reading
+
+namespace {
+
+bool is_directory(int fd) {
+    struct stat status {};
+    return fstat(fd, &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+// Makes sure at least one byte is waiting; false when the file has nothing more.
+bool refill(text_reader& reader) {
+    if (reader.next < reader.filled) {
+        return true;
+    }
+    if (reader.exhausted || reader.fd < 0) {
+        return false;
+    }
+    ssize_t got;
+    do {
+        got = ::read(reader.fd, reader.buffer, sizeof reader.buffer);
+    } while (got < 0 && errno == EINTR);
+    if (got <= 0) {
+        reader.exhausted = true;
+        return false;
+    }
+    reader.next = 0;
+    reader.filled = static_cast<std::size_t>(got);
+    return true;
+}
+
+// Takes the next character of the text, carriage returns dropped; false at the end.
+bool next_char(text_reader& reader, char& c) {
+    for (;;) {
+        if (!refill(reader)) {
+            return false;
+        }
+        c = reader.buffer[reader.next++];
+        if (c == end_of_file_mark) {
+            reader.exhausted = true;
+            reader.next = reader.filled;
+            return false;
+        }
+        if (c != '\r') {
+            return true;
+        }
+    }
+}
+
+}  // namespace
+
+bool open_reader(text_reader& reader, const char* path) {
+    int fd;
+    do {
+        fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        return false;
+    }
+    if (is_directory(fd)) {
+        ::close(fd);
+        return false;
+    }
+    reader.fd = fd;
+    reader.next = 0;
+    reader.filled = 0;
+    reader.exhausted = false;
+    return true;
+}
+
+std::size_t read_piece(text_reader& reader, char* out, std::size_t capacity) {
+    std::size_t count = 0;
+    char c;
+    while (count + 1 < capacity && next_char(reader, c)) {
+        out[count++] = c;
+        if (c == '\n') {
+            break;
+        }
+    }
+    out[count] = '\0';
+    return count;
+}
+
+bool read_line(text_reader& reader, std::string& line) {
+    line.clear();
+    char c;
+    while (next_char(reader, c)) {
+        line.push_back(c);
+        if (c == '\n') {
+            break;
+        }
+    }
+    return !line.empty();
+}
+
+bool identify_file(const text_reader& reader, dev_t& device, ino_t& inode) {
+    struct stat status {};
+    if (reader.fd < 0 || fstat(reader.fd, &status) != 0) {
+        return false;
+    }
+    device = status.st_dev;
+    inode = status.st_ino;
+    return true;
+}
+
+void close_reader(text_reader& reader) {
+    if (reader.fd >= 0) {
+        ::close(reader.fd);
+    }
+    reader.fd = -1;
+    reader.next = reader.filled = 0;
+    reader.exhausted = true;
+}
+
+// ---------------------------------------------------------------- writing
+
+namespace {
+
+void write_all(text_writer& writer, const char* bytes, std::size_t length) {
+    while (length > 0 && !writer.failed) {
+        ssize_t put = ::write(writer.fd, bytes, length);
+        if (put < 0 && errno == EINTR) {
+            continue;
+        }
+        if (put <= 0) {
+            writer.failed = true;
+            return;
+        }
+        bytes += put;
+        length -= static_cast<std::size_t>(put);
+    }
+}
+
+void flush_writer(text_writer& writer) {
+    write_all(writer, writer.buffer, writer.used);
+    writer.used = 0;
+}
+
+void put_byte(text_writer& writer, char c) {
+    if (writer.used == sizeof writer.buffer) {
+        flush_writer(writer);
+    }
+    writer.buffer[writer.used++] = c;
+}
+
+}  // namespace
+
+bool open_writer(text_writer& writer, const char* path) {
+    int fd;
+    do {
+        fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        return false;
+    }
+    if (is_directory(fd)) {
+        ::close(fd);
+        return false;
+    }
+    writer.fd = fd;
+    writer.name = path;
+    writer.used = 0;
+    writer.failed = false;
+    return true;
+}
+
+bool is_open(const text_writer& writer) { return writer.fd >= 0; }
+
+void write_text(text_writer& writer, const char* bytes, std::size_t length) {
+    if (!is_open(writer)) {
+        return;
+    }
+    for (std::size_t i = 0; i < length; ++i) {
+        if (bytes[i] == '\n') {
+            put_byte(writer, '\r');
+        }
+        put_byte(writer, bytes[i]);
+    }
+}
+
+void write_format(text_writer& writer, const char* format, ...) {
+    if (!is_open(writer)) {
+        return;
+    }
+    char line[256];
+    va_list arguments;
+    va_start(arguments, format);
+    int length = std::vsnprintf(line, sizeof line, format, arguments);
+    va_end(arguments);
+    if (length < 0) {
+        return;
+    }
+    if (static_cast<std::size_t>(length) < sizeof line) {
+        write_text(writer, line, static_cast<std::size_t>(length));
+        return;
+    }
+    std::string longer(static_cast<std::size_t>(length) + 1, '\0');
+    va_start(arguments, format);
+    std::vsnprintf(longer.data(), longer.size(), format, arguments);
+    va_end(arguments);
+    write_text(writer, longer.data(), static_cast<std::size_t>(length));
+}
+
+void close_writer(text_writer& writer) {
+    if (!is_open(writer)) {
+        return;
+    }
+    flush_writer(writer);
+    if (::close(writer.fd) != 0) {
+        writer.failed = true;
+    }
+    if (writer.failed) {
+        print_error(msg::error_writing, writer.name);
+    }
+    writer.fd = -1;
+    writer.used = 0;
+    writer.failed = false;
+}
+
+}  // namespace korven

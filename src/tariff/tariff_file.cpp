@@ -1,0 +1,150 @@
+#include "tariff/tariff.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "run/files.h"
+#include "run/memory.h"
+#include "run/messages.h"
+#include "run/tokens.h"
+
+namespace korven {
+
+tariff_state tariffs{};
+
+namespace {
+
+constexpr char default_tariff_name[] = "KORVEN.PAY";
+constexpr int field_count = 7;
+
+// A line holding any of these, anywhere and in this case, is a header, a separator or a comment.
+constexpr const char* skip_markers[] = {"First", "minutes", "----------", "//"};
+
+// The delimiters of each field, in the order the fields stand on a line. The band start alone
+// ends at a hyphen too, so that 08:00-18:00 is two fields.
+constexpr const char* field_delimiters[field_count] = {
+    " \t\n",   // prefix
+    " -\t\n",  // band start
+    " \t\n",   // band end
+    " \t\n",   // first minutes
+    " \t\n",   // first rate
+    " \t\n",   // unit minutes
+    " \t\n",   // unit price
+};
+
+bool is_skipped(const char* line) {
+    for (const char* marker : skip_markers) {
+        if (std::strstr(line, marker) != nullptr) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool take_field(const char*& cursor, const char* delimiters, std::string& field) {
+    token taken;
+    if (!take_token(cursor, delimiters, taken)) {
+        return false;
+    }
+    field.assign(taken.start, taken.length);
+    return true;
+}
+
+float read_number(const std::string& field) { return static_cast<float>(std::strtod(field.c_str(), nullptr)); }
+
+void add_row(const std::string (&fields)[field_count]) {
+    tariffs.tariff_list = append_tariff(tariffs.tariff_list, fields[0].c_str(), fields[1].c_str(), fields[2].c_str(),
+                                        read_number(fields[3]), read_number(fields[4]), read_number(fields[5]),
+                                        read_number(fields[6]));
+}
+
+void read_tariff_line(const std::string& line, int line_number) {
+    // The line ends at its first NUL byte, as a text does.
+    const char* cursor = line.c_str();
+    if (is_skipped(cursor)) {
+        return;
+    }
+    std::string fields[field_count];
+    int found = 0;
+    while (found < field_count && take_field(cursor, field_delimiters[found], fields[found])) {
+        ++found;
+    }
+    if (found == field_count) {
+        add_row(fields);
+    } else if (found > 0) {
+        print_error(msg::short_tariff_line, line_number);
+    }
+}
+
+// The remembered tail serves the list that load_tariffs builds; any other list is walked.
+tariff_entry* last_row_of(tariff_entry* list) {
+    if (list == tariffs.tariff_list && tariffs.last_row != nullptr) {
+        return tariffs.last_row;
+    }
+    while (list->next != nullptr) {
+        list = list->next;
+    }
+    return list;
+}
+
+void copy_band(char (&band)[band_text_size], const char* text) {
+    std::strncpy(band, text, band_text_size - 1);
+    band[band_text_size - 1] = '\0';
+}
+
+}  // namespace
+
+tariff_entry* append_tariff(tariff_entry* list, const char* prefix, const char* band_start, const char* band_end,
+                            float first_minutes, float first_rate, float unit_minutes, float unit_price) {
+    auto* row = static_cast<tariff_entry*>(allocate_memory(sizeof(tariff_entry)));
+    if (row == nullptr) {
+        return list;
+    }
+    row->prefix = _dup_chaine(prefix);
+    if (row->prefix == nullptr) {
+        release_memory(row);
+        return list;
+    }
+    copy_band(row->band_start, band_start);
+    copy_band(row->band_end, band_end);
+    row->first_minutes = first_minutes;
+    row->first_rate = first_rate;
+    row->unit_minutes = unit_minutes;
+    row->unit_price = unit_price;
+    row->next = nullptr;
+    if (list == nullptr) {
+        list = row;
+    } else {
+        last_row_of(list)->next = row;
+    }
+    tariffs.last_row = row;
+    return list;
+}
+
+void load_tariffs(const char* tariff_path) {
+    static text_reader file;
+    if (!open_for_reading(file, tariff_path, default_tariff_name)) {
+        print_error(msg::prices_all_zero);
+        print_error(msg::use_example_tariffs);
+        print_error(msg::how_to_build_one);
+        return;
+    }
+    std::string line;
+    for (int line_number = 1; read_line(file, line); ++line_number) {
+        read_tariff_line(line, line_number);
+    }
+    close_reader(file);
+}
+
+void reset_tariff_state() {
+    for (tariff_entry* row = tariffs.tariff_list; row != nullptr;) {
+        tariff_entry* next = row->next;
+        release_memory(row->prefix);
+        release_memory(row);
+        row = next;
+    }
+    tariffs = tariff_state{};
+}
+
+}  // namespace korven

@@ -1,0 +1,94 @@
+#include "timetext/timetext.h"
+
+#include <cstdio>
+#include <limits>
+
+namespace korven {
+
+namespace {
+
+constexpr std::int64_t int32_low = std::numeric_limits<std::int32_t>::min();
+constexpr std::int64_t int32_high = std::numeric_limits<std::int32_t>::max();
+constexpr seconds_count longest_call = 100 * 3600 - 1;  // 99:59:59, the most that eight characters hold
+
+std::int32_t saturate(std::int64_t value) {
+    return static_cast<std::int32_t>(value < int32_low ? int32_low : value > int32_high ? int32_high : value);
+}
+
+bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
+
+std::int32_t read_decimal(const char* text, const char** end) {
+    const char* p = text;
+    while (is_space(*p)) {
+        ++p;
+    }
+    bool negative = *p == '-';
+    if (*p == '-' || *p == '+') {
+        ++p;
+    }
+    if (!is_digit(*p)) {
+        if (end != nullptr) {
+            *end = text;
+        }
+        return 0;
+    }
+    std::int64_t value = 0;
+    for (; is_digit(*p); ++p) {
+        if (value <= int32_high + 1) {  // beyond that the result saturates anyway
+            value = value * 10 + (*p - '0');
+        }
+    }
+    if (end != nullptr) {
+        *end = p;
+    }
+    return saturate(negative ? -value : value);
+}
+
+seconds_count parse_clock_text(const char* text) {
+    static constexpr std::int64_t field_seconds[] = {3600, 60, 1};
+    std::int64_t total = 0;
+    const char* p = text;
+    for (std::int64_t scale : field_seconds) {
+        while (*p == ':') {
+            ++p;
+        }
+        if (*p == '\0') {
+            break;
+        }
+        total += scale * read_decimal(p);
+        while (*p != '\0' && *p != ':') {
+            ++p;
+        }
+    }
+    return saturate(total);
+}
+
+duration_text format_duration(seconds_count seconds) {
+    duration_text result{};
+    if (seconds < 0) {
+        seconds = 0;
+    }
+    std::snprintf(result.text, sizeof result.text, "%02d:%02d:%02d", seconds / 3600, seconds % 3600 / 60,
+                  seconds % 60);
+    return result;
+}
+
+duration_text elapsed_between(const char* end, const char* start) {
+    std::int64_t difference = std::int64_t{parse_clock_text(end)} - parse_clock_text(start);
+    if (difference < 0) {
+        difference += seconds_per_day;
+    }
+    if (difference > longest_call) {
+        difference = longest_call;
+    }
+    return format_duration(saturate(difference));
+}
+
+duration_text add_durations(const char* first, const char* second) {
+    return format_duration(saturate(std::int64_t{parse_clock_text(first)} + parse_clock_text(second)));
+}
+
+}  // namespace korven

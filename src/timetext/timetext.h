@@ -1,0 +1,32 @@
+// Clock texts (a time of day) and duration texts (a length of time): hours, minutes and
+// seconds joined by ":". Times are kept as texts; seconds exist only to compute.
+#pragma once
+
+#include <cstdint>
+
+namespace korven {
+
+using seconds_count = std::int32_t;
+
+inline constexpr seconds_count seconds_per_day = 86400;
+
+/// A duration text, HH:MM:SS with as many hour digits as needed.
+struct duration_text {
+    char text[16];  // at most 12 characters: the largest count has six hour digits
+};
+
+/// Reads up to three ":"-separated fields as hours, minutes and seconds; missing ones count 0.
+/// Each field reads like strtol in base 10; fields and total saturate to the 32-bit range.
+seconds_count parse_clock_text(const char* text);
+/// HH:MM:SS with two digits at least in each field; a negative count gives 00:00:00.
+duration_text format_duration(seconds_count seconds);
+/// The duration from `start` to `end`; an end before the start means the call ran past midnight.
+/// The result always fits eight characters.
+duration_text elapsed_between(const char* end, const char* start);
+/// The sum of two duration texts.
+duration_text add_durations(const char* first, const char* second);
+/// A decimal integer read like strtol (white space, sign, digits), saturated to the 32-bit range.
+/// `end`, when given, receives the position behind the digits (or `text` when there were none).
+std::int32_t read_decimal(const char* text, const char** end = nullptr);
+
+}  // namespace korven
