@@ -56,6 +56,10 @@ void fail_allocation(long nth, failure_mode mode) {
 long allocations_failed() { return memory.failed; }
 long blocks_outstanding() { return memory.outstanding; }
 
-void reset_memory_state() { memory = memory_state{}; }
+void reset_memory_state() {
+    long outstanding = memory.outstanding;
+    memory = memory_state{};
+    memory.outstanding = outstanding;
+}
 
 }  // namespace korven

@@ -22,7 +22,7 @@ void fail_allocation(long nth, failure_mode mode);
 long allocations_failed();
 /// Blocks given out and not yet released.
 long blocks_outstanding();
-/// Disarms any failure and zeroes the counters.
+/// Disarms any failure and zeroes the failure counters; blocks still given out stay counted.
 void reset_memory_state();
 
 }  // namespace korven
