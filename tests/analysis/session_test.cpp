@@ -85,7 +85,7 @@ TEST(ManualMode, EachQuestionTakesTheNextKeyFromAPipe) {
         std::string kept;
         std::string removed;
     } cases[] = {
-        {"nyN\r", without_call + long_line, with_call + dialled_only + voice_only},
+        {"nyN\r", without_call + voice_only + long_line, with_call + dialled_only},
         {"\x1b\nn", with_call + without_call + voice_only + long_line, dialled_only},
         {"", with_call + without_call + dialled_only + voice_only + long_line, ""},
     };
