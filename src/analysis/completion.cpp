@@ -2,6 +2,7 @@
 
 #include "analysis/analysis.h"
 #include "report/report.h"
+#include "run/text.h"
 #include "tariff/tariff.h"
 #include "timetext/timetext.h"
 
@@ -15,12 +16,6 @@ constexpr char call_format[] = "\n%8.8s %8.8s %17.17s %-17.17s %8.8s %6.2f";
 
 constexpr char no_time_text[] = "error";
 constexpr char phone_separators[] = " -";
-
-template <std::size_t capacity>
-void set_field(char (&field)[capacity], const char* text) {
-    std::strncpy(field, text, capacity - 1);
-    field[capacity - 1] = '\0';
-}
 
 bool holds_clock(const char* text) { return std::strchr(text, ':') != nullptr; }
 
@@ -42,11 +37,11 @@ void settle_online_time(call_fields& call) {
         return;
     }
     if (holds_clock(call.hangup_time)) {
-        set_field(call.online, elapsed_between(call.hangup_time, call.time).text);
+        copy_text(call.online, elapsed_between(call.hangup_time, call.time).text);
     } else if (holds_clock(call.exit_time)) {
-        set_field(call.online, elapsed_between(call.exit_time, call.time).text);
+        copy_text(call.online, elapsed_between(call.exit_time, call.time).text);
     } else {
-        set_field(call.online, no_time_text);
+        copy_text(call.online, no_time_text);
     }
 }
 

@@ -6,7 +6,7 @@
 #include "run/files.h"
 #include "run/messages.h"
 #include "run/settings.h"
-#include "run/tokens.h"
+#include "run/text.h"
 #include "timetext/timetext.h"
 
 namespace korven {
@@ -72,20 +72,12 @@ void skip_tokens(const char*& cursor, const char* delimiters, int count) {
     }
 }
 
-// A token into a field, cut to its first (capacity - 1) characters.
-template <std::size_t capacity>
-void copy_token(const token& taken, char (&field)[capacity]) {
-    std::size_t length = taken.length < capacity - 1 ? taken.length : capacity - 1;
-    std::memcpy(field, taken.start, length);
-    field[length] = '\0';
-}
-
 // The next token into a field; the empty text when the line has no more tokens.
 template <std::size_t capacity>
 void take_into(const char*& cursor, const char* delimiters, char (&field)[capacity]) {
     token taken{};
     if (take_token(cursor, delimiters, taken)) {
-        copy_token(taken, field);
+        copy_text(field, taken.start, taken.length);
     } else {
         field[0] = '\0';
     }
@@ -109,7 +101,7 @@ void take_online_time(const char* cursor) {
     if (online.length >= zero_time_length && std::memcmp(online.start, zero_time, zero_time_length) == 0) {
         return;
     }
-    copy_token(online, analysis.call_record.online);
+    copy_text(analysis.call_record.online, online.start, online.length);
     finish_call();
     reset_call();
     analysis.session_has_no_call = false;

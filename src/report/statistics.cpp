@@ -4,6 +4,7 @@
 #include "run/files.h"
 #include "run/memory.h"
 #include "run/messages.h"
+#include "run/text.h"
 #include "timetext/timetext.h"
 
 namespace korven {
@@ -11,11 +12,6 @@ namespace korven {
 namespace {
 
 constexpr std::size_t total_column_width = 9;
-
-void copy_total(char (&total)[total_text_size], const char* text) {
-    std::strncpy(total, text, total_text_size - 1);
-    total[total_text_size - 1] = '\0';
-}
 
 // A node for a system's first completed call, or nullptr when memory runs out.
 system_totals* new_totals(const char* system_name, const char* phone, const char* online) {
@@ -31,7 +27,7 @@ system_totals* new_totals(const char* system_name, const char* phone, const char
         return nullptr;
     }
     node->first_phone = _dup_chaine(phone);
-    copy_total(node->online_total, online);
+    copy_text(node->online_total, online);
     node->downloads = count_transfers(reports.download_list);
     node->uploads = count_transfers(reports.upload_list);
     node->left = node->right = nullptr;
@@ -39,7 +35,7 @@ system_totals* new_totals(const char* system_name, const char* phone, const char
 }
 
 void merge_call(system_totals& node, const char* online) {
-    copy_total(node.online_total, add_durations(node.online_total, online).text);
+    copy_text(node.online_total, add_durations(node.online_total, online).text);
     node.downloads += count_transfers(reports.download_list);
     node.uploads += count_transfers(reports.upload_list);
 }

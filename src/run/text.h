@@ -1,11 +1,27 @@
-// Taking the tokens of a line one after the other, each with its own delimiters, the way
-// the log and the tariff file have always been read.
+// Small text helpers: copying a text into a fixed field, and taking the tokens of a line one
+// after the other, each with its own delimiters, the way the log and the tariff file are read.
 #pragma once
 
 #include <cstddef>
 #include <cstring>
 
 namespace korven {
+
+/// Copies `length` characters into a field of `capacity` bytes, cut to its first capacity - 1.
+template <std::size_t capacity>
+void copy_text(char (&field)[capacity], const char* text, std::size_t length) {
+    if (length > capacity - 1) {
+        length = capacity - 1;
+    }
+    std::memcpy(field, text, length);
+    field[length] = '\0';
+}
+
+/// Copies a text into a field, cut to fit.
+template <std::size_t capacity>
+void copy_text(char (&field)[capacity], const char* text) {
+    copy_text(field, text, strnlen(text, capacity - 1));
+}
 
 /// A run of characters inside a text; not terminated.
 struct token {

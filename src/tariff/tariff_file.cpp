@@ -7,7 +7,7 @@
 #include "run/files.h"
 #include "run/memory.h"
 #include "run/messages.h"
-#include "run/tokens.h"
+#include "run/text.h"
 
 namespace korven {
 
@@ -88,11 +88,6 @@ tariff_entry* last_row_of(tariff_entry* list) {
     return list;
 }
 
-void copy_band(char (&band)[band_text_size], const char* text) {
-    std::strncpy(band, text, band_text_size - 1);
-    band[band_text_size - 1] = '\0';
-}
-
 }  // namespace
 
 tariff_entry* append_tariff(tariff_entry* list, const char* prefix, const char* band_start, const char* band_end,
@@ -106,8 +101,8 @@ tariff_entry* append_tariff(tariff_entry* list, const char* prefix, const char* 
         release_memory(row);
         return list;
     }
-    copy_band(row->band_start, band_start);
-    copy_band(row->band_end, band_end);
+    copy_text(row->band_start, band_start);
+    copy_text(row->band_end, band_end);
     row->first_minutes = first_minutes;
     row->first_rate = first_rate;
     row->unit_minutes = unit_minutes;

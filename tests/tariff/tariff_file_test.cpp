@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -35,7 +37,8 @@ struct loaded {
 };
 
 loaded load(const std::string& bytes) {
-    std::filesystem::path path = std::filesystem::temp_directory_path() / "korven-tariff-test.pay";
+    std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("korven-tariff-" + std::to_string(getpid()) + ".pay");
     std::ofstream(path, std::ios::binary) << bytes;
     reset_tariff_state();
     testing::internal::CaptureStderr();
