@@ -1,0 +1,224 @@
+// Manual mode on a real terminal: the program runs on a pseudo-terminal that this test types into.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string question = "Keep lines [Y/n] ? (Default : yes)";
+
+std::string read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+std::string session(const std::string& marker, int filler_lines) {
+    std::string lines = "88-05-29  08:00:00  Telix Usage Log Opened.\r\n";
+    for (int i = 0; i < filler_lines; ++i) {
+        lines += "88-05-29  08:00:01  ++ " + marker + " filler line of the session\r\n";
+    }
+    return lines + "88-05-29  08:00:02  " + marker + "\r\n88-05-29  09:00:00  Telix Usage Log Closed.\r\n";
+}
+
+// The program under a pseudo-terminal, with the test on the master side.
+class terminal_run {
+public:
+    explicit terminal_run(const fs::path& folder) {
+        master_ = posix_openpt(O_RDWR | O_NOCTTY);
+        EXPECT_GE(master_, 0);
+        grantpt(master_);
+        unlockpt(master_);
+        std::string slave_name = ptsname(master_);
+        child_ = fork();
+        if (child_ == 0) {
+            setsid();
+            int slave = open(slave_name.c_str(), O_RDWR);
+            dup2(slave, 0);
+            dup2(slave, 1);
+            dup2(slave, 2);
+            if (chdir(folder.c_str()) != 0) {
+                _exit(120);
+            }
+            execl(KORVEN_BINARY, "korven", "/M", static_cast<char*>(nullptr));
+            _exit(121);
+        }
+    }
+    ~terminal_run() {
+        if (child_ > 0) {
+            kill(child_, SIGKILL);
+            waitpid(child_, nullptr, 0);
+        }
+        close(master_);
+    }
+    terminal_run(const terminal_run&) = delete;
+    terminal_run& operator=(const terminal_run&) = delete;
+
+    // Reads what the program shows until `text` has appeared; false after 20 seconds without it.
+    bool read_until(const std::string& text) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (screen_.find(text, seen_) == std::string::npos) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                return false;
+            }
+            read_some(100);
+        }
+        seen_ = screen_.find(text, seen_) + text.size();
+        return true;
+    }
+
+    bool read_some(int milliseconds) {
+        pollfd ready{master_, POLLIN, 0};
+        if (poll(&ready, 1, milliseconds) <= 0) {
+            return false;
+        }
+        char chunk[4096];
+        ssize_t got = read(master_, chunk, sizeof chunk);
+        if (got <= 0) {
+            return false;
+        }
+        screen_.append(chunk, static_cast<std::size_t>(got));
+        return true;
+    }
+
+    void type(const std::string& keys) {
+        ASSERT_EQ(static_cast<ssize_t>(keys.size()), write(master_, keys.data(), keys.size()));
+    }
+
+    termios settings() const {
+        termios now{};
+        tcgetattr(master_, &now);
+        return now;
+    }
+
+    // Waits until the program reads keys one at a time without echo.
+    bool wait_for_single_key_mode() {
+        for (int i = 0; i < 2000; ++i) {
+            termios now = settings();
+            if ((now.c_lflag & (ECHO | ICANON)) == 0) {
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return false;
+    }
+
+    int wait_for_end() {
+        while (read_some(50)) {
+        }
+        int status = 0;
+        waitpid(child_, &status, 0);
+        child_ = -1;
+        return status;
+    }
+
+    void signal(int number) { ASSERT_EQ(0, kill(child_, number)); }
+
+    const std::string& screen() const { return screen_; }
+
+private:
+    int master_ = -1;
+    pid_t child_ = -1;
+    std::string screen_;
+    std::size_t seen_ = 0;
+};
+
+class Terminal : public testing::Test {
+protected:
+    void SetUp() override {
+        folder = fs::temp_directory_path() / ("korven-terminal-" + std::to_string(getpid()));
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        // The first session is long, so that keys typed while it scrolls by reach the terminal
+        // well before the question.
+        log = session("Settings one", 3000) + session("Settings two", 0) + session("Settings three", 0) +
+              session("Settings four", 0);
+        std::ofstream(folder / "TELIX.USE", std::ios::binary) << log;
+        std::ofstream(folder / "KORVEN.PAY", std::ios::binary) << "";
+    }
+    void TearDown() override { fs::remove_all(folder); }
+
+    fs::path folder;
+    std::string log;
+};
+
+TEST_F(Terminal, AsksForOneKeyWithoutEchoAndDiscardsTypeAhead) {
+    terminal_run run(folder);
+    termios before = run.settings();
+    ASSERT_TRUE(run.read_until("Settings one"));
+    run.type("nnnn");  // typed while the session scrolls by: never an answer
+    ASSERT_TRUE(run.read_until(question));
+    ASSERT_TRUE(run.wait_for_single_key_mode());
+    run.type("y");
+    ASSERT_TRUE(run.read_until(question));
+    ASSERT_TRUE(run.wait_for_single_key_mode());
+    run.type("N");
+    ASSERT_TRUE(run.read_until(question));
+    ASSERT_TRUE(run.wait_for_single_key_mode());
+    run.type("\r");
+    ASSERT_TRUE(run.read_until(question));
+    ASSERT_TRUE(run.wait_for_single_key_mode());
+    run.type("\x1b");
+    ASSERT_TRUE(run.read_until("Done"));
+    int status = run.wait_for_end();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+    // No answer was echoed, and the terminal is as the program found it.
+    std::string screen = run.screen();
+    for (std::size_t at; (at = screen.find(question)) != std::string::npos;) {
+        screen.erase(at, question.size());
+    }
+    EXPECT_EQ(std::string::npos, screen.find_first_of("yN\x1b")) << screen;
+    termios after = run.settings();
+    EXPECT_EQ(before.c_lflag, after.c_lflag);
+    EXPECT_EQ(before.c_iflag, after.c_iflag);
+
+    EXPECT_EQ(session("Settings one", 3000) + session("Settings three", 0) + session("Settings four", 0),
+              read_file(folder / "KORVEN.USE"));
+    EXPECT_EQ(session("Settings two", 0), read_file(folder / "KORVEN.TRS"));
+}
+
+TEST_F(Terminal, InterruptAtTheQuestionRestoresTheTerminal) {
+    for (const char* key : {"\x03", "\x1c"}) {  // Ctrl-C and Ctrl-backslash
+        SCOPED_TRACE(static_cast<int>(key[0]));
+        terminal_run run(folder);
+        termios before = run.settings();
+        ASSERT_TRUE(run.read_until(question));
+        ASSERT_TRUE(run.wait_for_single_key_mode());
+        run.type(key);
+        int status = run.wait_for_end();
+        EXPECT_TRUE(WIFSIGNALED(status));
+        termios after = run.settings();
+        EXPECT_EQ(before.c_lflag, after.c_lflag);
+        EXPECT_NE(0u, after.c_lflag & ECHO);
+    }
+}
+
+TEST_F(Terminal, TerminatedAtTheQuestionRestoresTheTerminal) {
+    terminal_run run(folder);
+    termios before = run.settings();
+    ASSERT_TRUE(run.read_until(question));
+    ASSERT_TRUE(run.wait_for_single_key_mode());
+    run.signal(SIGTERM);
+    int status = run.wait_for_end();
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+    EXPECT_EQ(before.c_lflag, run.settings().c_lflag);
+}
+
+}  // namespace
