@@ -405,7 +405,7 @@ void realistic_session(log_writer& w, rng& r, const std::vector<system_info>& sy
         for (long t = 0; t < transfers; ++t) {
             int cps = cps_for(r, s.baud);
             long bytes = r.range(2000, 400000);
-            // One draw per statement: argument order is unspecified in C++.
+            // One draw per statement: C++ leaves the order of arguments open.
             bool upload = r.percent(25);
             long pause = r.range(0, 2);
             w.transfer(upload, cps, pause, bytes / (cps > 0 ? cps : 1) + 1);
@@ -564,6 +564,8 @@ int main(int argc, char** argv) {
     if (argc != 4) usage();
     std::string shape = argv[1];
     std::uint64_t bytes = parse_size(argv[2]);
+    if (shape != "realistic" && shape != "noclose" && shape != "ascending" && shape != "transfers")
+        usage();
     std::string dir = argv[3];
     if (!dir.empty() && dir.back() != '/') dir += '/';
 

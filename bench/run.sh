@@ -112,8 +112,14 @@ measure() {
         t0=$(now)
         "${prefix[@]}" "$@" >"$out" 2>"$scratch/stderr.txt" || rc=$?
         t1=$(now)
-        if (( limit > 0 && rc == 124 )); then
-            timed_out=1
+        if (( have_time )); then
+            kb=$(awk -F': *' '/Maximum resident set size/ { print $2 }' "$scratch/time.txt")
+            if [[ -n $kb ]] && { [[ -z $peak_kb ]] || (( kb > peak_kb )); }; then
+                peak_kb=$kb
+            fi
+        fi
+        if (( limit > 0 && have_timeout && rc == 124 )); then
+            timed_out=1     # peak_kb then holds the memory reached until the stop
             best_s=$limit
             return 0
         fi
@@ -125,12 +131,6 @@ measure() {
         dt=$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.3f", b - a }')
         if [[ -z $best_s ]] || awk -v a="$dt" -v b="$best_s" 'BEGIN { exit !(a < b) }'; then
             best_s=$dt
-        fi
-        if (( have_time )); then
-            kb=$(awk -F': *' '/Maximum resident set size/ { print $2 }' "$scratch/time.txt")
-            if [[ -n $kb ]] && { [[ -z $peak_kb ]] || (( kb > peak_kb )); }; then
-                peak_kb=$kb
-            fi
         fi
     done
 }
