@@ -5,17 +5,20 @@
 
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
 
 #include "run/memory.h"
+#include "support/report_layout.h"
 #include "support/whole_run.h"
 
 namespace korven {
 namespace {
 
+using testing_support::expect_call_list_layout;
+using testing_support::expect_lines_of_log;
+using testing_support::expect_statistics_layout;
 using testing_support::run_korven;
 using testing_support::run_result;
 
@@ -40,34 +43,6 @@ std::string strip_messages(std::string stream, std::initializer_list<const char*
     return stream;
 }
 
-// Every line of the file matches the layout; the file is a series of "\r\n" + line.
-void expect_lines(const std::string& file, const std::regex& first_line, const std::regex& line,
-                  const std::string& what) {
-    std::size_t at = 0;
-    int number = 0;
-    while (at < file.size()) {
-        ASSERT_EQ(0u, file.compare(at, 2, "\r\n")) << what << ": line " << number;
-        std::size_t next = file.find("\r\n", at + 2);
-        std::string text = file.substr(at + 2, next == std::string::npos ? std::string::npos : next - at - 2);
-        EXPECT_TRUE(std::regex_match(text, number == 0 ? first_line : line)) << what << ": [" << text << "]";
-        at = next == std::string::npos ? file.size() : next;
-        ++number;
-    }
-}
-
-// A split file holds lines of the log only, in log order, each ending in CR LF.
-void expect_log_lines(const std::string& file, const std::string& log, const std::string& what) {
-    std::size_t in_log = 0;
-    std::istringstream lines(file);
-    for (std::string line; std::getline(lines, line);) {
-        ASSERT_FALSE(line.empty()) << what;
-        ASSERT_EQ('\r', line.back()) << what;
-        std::size_t found = log.find(line + "\n", in_log);
-        ASSERT_NE(std::string::npos, found) << what << ": " << line;
-        in_log = found + line.size() + 1;
-    }
-}
-
 class AllocationFailure : public testing::TestWithParam<failure_mode> {
 protected:
     void check_run(long nth, const run_result& result) {
@@ -77,16 +52,16 @@ protected:
                                                   "\nError 11 : Not enough memory in allocating line in sess1",
                                                   "\n           Data might be truncated"}));
         EXPECT_EQ("\nDone\n", strip_messages(result.out, {"\nNot enough memory"}));
-        static const std::regex header(R"(    Date:    Time             Phone              Name   Online  ~~\$)");
-        static const std::regex call(R"([^\r\n]{8} [^\r\n]{8} [^\r\n]{17} [^\r\n]{17} [^\r\n]{8} +-?[0-9]+\.[0-9]{2})");
-        static const std::regex totals(R"([^\r\n]{25} [^\r\n]{15} +[0-9]+ +[0-9]+ [^\r\n]{9})");
         ASSERT_TRUE(result.files.count("KORVEN.TLC"));
-        expect_lines(result.files.at("KORVEN.TLC"), header, call, "call list");
+        expect_call_list_layout(result.files.at("KORVEN.TLC"));
         ASSERT_TRUE(result.files.count("KORVEN.STT"));
-        expect_lines(result.files.at("KORVEN.STT"), totals, totals, "statistics");
+        expect_statistics_layout(result.files.at("KORVEN.STT"));
         for (const char* split : {"KORVEN.USE", "KORVEN.TRS"}) {
             if (result.files.count(split)) {
-                expect_log_lines(result.files.at(split), log, split);
+                SCOPED_TRACE(split);
+                std::string as_read = log;
+                std::erase(as_read, '\r');
+                expect_lines_of_log(result.files.at(split), as_read);
             }
         }
         EXPECT_EQ(0, blocks_outstanding()) << "leaked blocks";
