@@ -1,0 +1,45 @@
+// What both fuzz targets share: a private scratch folder, silenced output, whole runs that are
+// checked for leaks, and checks of the reports' layout.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace korven::fuzzing {
+
+/// Once per process: makes a private scratch folder under $TMPDIR (or /tmp), takes the standard
+/// input from /dev/null and silences the program's two output streams. The fuzzer's own messages
+/// and the sanitizers' reports still reach the real standard error. The current folder stays
+/// (the fuzzer's corpus and artifact paths are relative to it): every file of a run is named
+/// by its full path in the scratch folder.
+void prepare_process();
+
+/// The full path of a file of the scratch folder.
+std::string in_scratch(const char* name);
+
+/// Writes the bytes into a file of the scratch folder, replacing what it held.
+void write_file(const char* name, const std::uint8_t* bytes, std::size_t size);
+void write_file(const char* name, const std::string& bytes);
+
+/// The whole content of a file of the scratch folder; empty when there is none.
+std::string read_file(const char* name);
+
+/// Removes a file of the scratch folder, if it is there.
+void remove_file(const char* name);
+
+/// One whole run of the program with these switches (the program's name is added in front).
+/// Aborts when the run failed although the usage log exists, or left a block allocated.
+void run_whole(const std::vector<std::string>& switches);
+
+/// Aborts with the message on the real standard error.
+[[noreturn]] void fail(const char* what);
+
+/// Checks the call list's layout: the header line, then call lines whose columns stand in place.
+void check_call_list(const std::string& file);
+
+/// Checks the statistics' layout: every line complete, the name and number columns in place.
+void check_statistics(const std::string& file);
+
+}  // namespace korven::fuzzing

@@ -1,0 +1,105 @@
+// Fuzz target: the input is the tariff file, read by a whole run over a fixed log whose calls
+// reach many prefixes, bands and online times, so that every row read is used for pricing.
+// Besides the sanitizers it checks that nothing leaks, that the call list keeps its layout,
+// and that the tariffs change nothing but the costs.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "fuzz_support.h"
+
+namespace {
+
+using namespace korven::fuzzing;
+
+constexpr char usage_log[] =
+    "88-05-29  10:14:40  Telix Usage Log Opened.\n"
+    "88-05-29  10:15:00  ++ At phone #  : 020-5551234\n"
+    "88-05-29  10:15:00  Connected with : Harbour Lights\n"
+    "88-05-29  10:17:17  Download using Zmodem protocol.\n"
+    "88-05-29  10:17:19  ++ File : D:\\DL\\SOME.ZIP\n"
+    "88-05-29  10:20:09  ++ Chars per second : 165\n"
+    "88-05-29  10:22:10  Elapsed time online 00:07:10\n"
+    "88-05-29  18:00:20  ++ At phone #  : 020 5551234\n"
+    "88-05-29  18:00:20  Connected with : Harbour Lights\n"
+    "88-05-29  18:08:20  Elapsed time online 00:08:00\n"
+    "88-05-30  00:00:30  ++ At phone #  : 0031-20-6650219\n"
+    "88-05-30  00:00:30  Connected with : Dutch Connection\n"
+    "88-05-30  00:02:35  Elapsed time online 00:02:05\n"
+    "88-05-30  00:03:00  Telix Usage Log Closed.\n"
+    "88-05-30  23:59:00  Telix Usage Log Opened.\n"
+    "88-05-30  23:59:59  ++ At phone #  : 555-1234\n"
+    "88-05-30  23:59:59  Connected with : Night Owl\n"
+    "88-05-31  00:30:10  Hangup command selected.\n"
+    "88-05-31  00:30:11  Exiting Telix.\n"
+    "88-05-31  08:00:05  ++ At phone #  : ab-77\n"
+    "88-05-31  08:00:05  Connected with : Letters\n"
+    "88-05-31  09:45:00  Exiting Telix.\n"
+    "88-05-31  12:30:00  ++ At phone #  : 5551234\n"
+    "88-05-31  12:30:00  Connected with : No Group\n"
+    "88-05-31  15:00:00  Elapsed time online 02:30:00\n"
+    "88-05-31  07:59:00  ++ At phone #  : 089-12\n"
+    "88-05-31  07:59:00  Connected with : Long Call\n"
+    "88-05-31  07:59:00  Elapsed time online 99:59:59\n"
+    "88-05-31  13:00:00  Connected with : No Number\n"
+    "88-05-31  13:00:59  Elapsed time online 00:00:59\n"
+    "88-05-31  14:00:00  ++ At phone #  : 020-1\n"
+    "88-05-31  14:00:00  Connected with : No Clock\n"
+    "Exiting Telix.\n"
+    "88-05-31  14:10:00  Telix Usage Log Closed.\n";
+constexpr std::size_t calls_in_log = 9;
+
+// Everything in front of the cost of a call line.
+constexpr std::size_t before_cost = 63;
+
+std::vector<std::string> call_lines_before_cost(const std::string& call_list) {
+    std::vector<std::string> lines;
+    for (std::size_t at = call_list.find("\r\n", 2); at != std::string::npos; at = call_list.find("\r\n", at + 2)) {
+        lines.push_back(call_list.substr(at + 2, before_cost));
+    }
+    return lines;
+}
+
+struct expected_reports {
+    std::vector<std::string> calls;  // the call lines up to their costs
+    std::string statistics;          // the whole statistics file
+};
+
+expected_reports without_tariffs;
+
+void run_and_check() {
+    static const std::vector<std::string> switches = {"/U" + in_scratch("TELIX.USE"), "/$" + in_scratch("KORVEN.PAY"),
+                                                      "/T" + in_scratch("KORVEN.TLC"), "/S" + in_scratch("KORVEN.STT")};
+    remove_file("KORVEN.TLC");
+    remove_file("KORVEN.STT");
+    run_whole(switches);
+    check_call_list(read_file("KORVEN.TLC"));
+    check_statistics(read_file("KORVEN.STT"));
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    prepare_process();
+    write_file("TELIX.USE", usage_log);
+    write_file("KORVEN.PAY", "");
+    run_and_check();
+    without_tariffs = {call_lines_before_cost(read_file("KORVEN.TLC")), read_file("KORVEN.STT")};
+    if (without_tariffs.calls.size() != calls_in_log) {
+        fail("the fixed log does not give its calls");
+    }
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    write_file("KORVEN.PAY", data, size);
+    run_and_check();
+    if (call_lines_before_cost(read_file("KORVEN.TLC")) != without_tariffs.calls) {
+        fail("the tariffs changed a call line in front of its cost");
+    }
+    if (read_file("KORVEN.STT") != without_tariffs.statistics) {
+        fail("the tariffs changed the statistics");
+    }
+    return 0;
+}
