@@ -14,7 +14,8 @@ namespace {
 
 struct keyboard_state {
     volatile sig_atomic_t changed;  // the terminal is in single-key mode and must be restored
-    termios original;               // the settings found before the first question
+    termios original;               // the settings found before the question
+    termios single_key;             // the settings while the question waits for its key
     bool handlers_installed;        // the signal handlers that restore the terminal are in place
 };
 
@@ -22,12 +23,31 @@ keyboard_state keyboard{};
 
 constexpr int restoring_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP};
 
+void restore_and_reraise(int signal_number);
+
+void handle_with(int signal_number, void (*handler)(int)) {
+    struct sigaction action {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal_number, &action, nullptr);
+}
+
 // A user must never be left with a terminal that does not echo: restore it, then let the signal
-// do what it would have done.
+// do what it would have done. Only a stop (Ctrl-Z) comes back, once the job is continued: the
+// question then goes on waiting for its key.
 void restore_and_reraise(int signal_number) {
+    bool was_changed = keyboard.changed != 0;
     restore_terminal();
-    std::signal(signal_number, SIG_DFL);
-    std::raise(signal_number);
+    handle_with(signal_number, SIG_DFL);
+    sigset_t this_signal;
+    sigemptyset(&this_signal);
+    sigaddset(&this_signal, signal_number);
+    sigprocmask(SIG_UNBLOCK, &this_signal, nullptr);
+    raise(signal_number);
+    handle_with(signal_number, restore_and_reraise);
+    if (was_changed && tcsetattr(STDIN_FILENO, TCSANOW, &keyboard.single_key) == 0) {
+        keyboard.changed = 1;
+    }
 }
 
 void install_handlers() {
@@ -35,10 +55,7 @@ void install_handlers() {
         return;
     }
     for (int signal_number : restoring_signals) {
-        struct sigaction action {};
-        action.sa_handler = restore_and_reraise;
-        sigemptyset(&action.sa_mask);
-        sigaction(signal_number, &action, nullptr);
+        handle_with(signal_number, restore_and_reraise);
     }
     keyboard.handlers_installed = true;
 }
@@ -48,12 +65,12 @@ bool enter_single_key_mode() {
         return false;
     }
     install_handlers();
-    termios single_key = keyboard.original;
-    single_key.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
-    single_key.c_cc[VMIN] = 1;
-    single_key.c_cc[VTIME] = 0;
+    keyboard.single_key = keyboard.original;
+    keyboard.single_key.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+    keyboard.single_key.c_cc[VMIN] = 1;
+    keyboard.single_key.c_cc[VTIME] = 0;
     keyboard.changed = 1;
-    if (tcsetattr(STDIN_FILENO, TCSANOW, &single_key) != 0) {
+    if (tcsetattr(STDIN_FILENO, TCSANOW, &keyboard.single_key) != 0) {
         restore_terminal();
         return false;
     }

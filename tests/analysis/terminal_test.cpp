@@ -221,4 +221,25 @@ TEST_F(Terminal, TerminatedAtTheQuestionRestoresTheTerminal) {
     EXPECT_EQ(before.c_lflag, run.settings().c_lflag);
 }
 
+TEST_F(Terminal, QuestionGoesOnAfterCtrlZ) {
+    // Here the program leads its own session, so the stop itself does not happen; what is left
+    // to see is that the question still takes one key without echo afterwards.
+    terminal_run run(folder);
+    ASSERT_TRUE(run.read_until(question));
+    ASSERT_TRUE(run.wait_for_single_key_mode());
+    run.type("\x1a");
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_TRUE(run.wait_for_single_key_mode());
+    run.type("n");
+    for (int answer = 0; answer < 3; ++answer) {
+        ASSERT_TRUE(run.read_until(question));
+        ASSERT_TRUE(run.wait_for_single_key_mode());
+        run.type("y");
+    }
+    ASSERT_TRUE(run.read_until("Done"));
+    int status = run.wait_for_end();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(session("Settings one", 3000), read_file(folder / "KORVEN.TRS"));
+}
+
 }  // namespace
