@@ -89,6 +89,12 @@ TEST_F(Pricing, RowsThatCannotCountUnitsPayTheirFirstBlock) {
     EXPECT_EQ("2147483648.00", printed_cost("5-", "20:00:00", "01:00:00"));
 }
 
+TEST_F(Pricing, EveryStepRoundedToSinglePrecision) {
+    // Fused into one multiply-add, the last step would give 33373.63.
+    add("7-", "00:00", "12:00", 1, 139.400009f, 1, 1749.16992f);
+    EXPECT_EQ("33373.62", printed_cost("7-", "10:00:00", "00:19:00"));
+}
+
 TEST(InTimeBand, EndsAndOrders) {
     struct {
         const char* time;
