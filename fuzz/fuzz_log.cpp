@@ -1,7 +1,9 @@
 // Fuzz target: the input is the usage log, analysed by a whole run with the split on, in
-// automatic mode or (when the first byte is odd) in manual mode answered from /dev/null.
+// automatic mode or (bit 0 of the first byte set) in manual mode answered from /dev/null.
 // Besides the sanitizers it checks that nothing leaks, that the reports keep their layout and
-// that the split loses no line of the log.
+// that the split loses no line of the log. With bit 1 set, a second run reads the log behind
+// lines that no marker holds, so that its bytes straddle the end of the reader's first buffer
+// (as far before it as the second byte says), and must give the same call list and statistics.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -9,6 +11,7 @@
 #include <vector>
 
 #include "fuzz_support.h"
+#include "run/textfile.h"
 
 namespace {
 
@@ -49,7 +52,7 @@ bool closes_session(const std::string& piece) {
 
 // What the two split files must hold together: the log as read (carriage returns dropped, up to
 // the first Ctrl-Z) up to its last session close, written back with CR LF line ends.
-std::string expected_split(const std::uint8_t* data, std::size_t size) {
+std::string expected_split(const std::string& log) {
     std::string read;
     std::string piece;
     std::size_t closed = 0;
@@ -60,8 +63,10 @@ std::string expected_split(const std::uint8_t* data, std::size_t size) {
         }
         piece.clear();
     };
-    for (std::size_t i = 0; i < size && data[i] != 0x1A; ++i) {
-        char c = static_cast<char>(data[i]);
+    for (char c : log) {
+        if (c == korven::end_of_file_mark) {
+            break;
+        }
         if (c == '\r') {
             continue;
         }
@@ -81,7 +86,7 @@ std::string expected_split(const std::uint8_t* data, std::size_t size) {
     return written;
 }
 
-constexpr const char* reports[] = {"KORVEN.TLC", "KORVEN.STT", "KORVEN.USE", "KORVEN.TRS"};
+constexpr const char* report_names[] = {"KORVEN.TLC", "KORVEN.STT", "KORVEN.USE", "KORVEN.TRS"};
 
 // Every file named by its path in the scratch folder.
 std::vector<std::string> file_switches() {
@@ -89,20 +94,13 @@ std::vector<std::string> file_switches() {
             "/S" + in_scratch("KORVEN.STT"), "/P" + in_scratch("KORVEN.USE"), "/D" + in_scratch("KORVEN.TRS")};
 }
 
-}  // namespace
+struct reports {
+    std::string call_list;
+    std::string statistics;
+};
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    prepare_process();
-    write_file("KORVEN.PAY", tariffs);
-    return 0;
-}
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    for (const char* report : reports) {
-        remove_file(report);
-    }
-    write_file("TELIX.USE", data, size);
-    bool manual = size > 0 && (data[0] & 1) != 0;
+// A whole run on the log, with every check; the two reports that do not depend on the split.
+reports analyse(const std::string& log, bool manual) {
     static const std::vector<std::string> automatic_switches = [] {
         std::vector<std::string> switches = file_switches();
         switches.push_back("/x");
@@ -114,13 +112,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         switches.push_back("/x");
         return switches;
     }();
+    for (const char* name : report_names) {
+        remove_file(name);
+    }
+    write_file("TELIX.USE", log);
     run_whole(manual ? manual_switches : automatic_switches);
 
-    check_call_list(read_file("KORVEN.TLC"));
-    check_statistics(read_file("KORVEN.STT"));
+    reports written{read_file("KORVEN.TLC"), read_file("KORVEN.STT")};
+    check_call_list(written.call_list);
+    check_statistics(written.statistics);
     std::string kept = read_file("KORVEN.USE");
     std::string removed = read_file("KORVEN.TRS");
-    std::string split = expected_split(data, size);
+    std::string split = expected_split(log);
     if (manual) {
         // Every question meets the end of input, and the answer is keep.
         if (kept != split || !removed.empty()) {
@@ -128,6 +131,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     } else if (kept.size() + removed.size() != split.size()) {
         fail("the split lost or added bytes of the log");
+    }
+    return written;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    prepare_process();
+    write_file("KORVEN.PAY", tariffs);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    std::string log(reinterpret_cast<const char*>(data), size);
+    bool manual = size > 0 && (data[0] & 1) != 0;
+    reports plain = analyse(log, manual);
+    if (size > 0 && (data[0] & 2) != 0) {
+        std::string lines = filler("88-05-29  00:00:00  ++ A line that no marker holds\n",
+                                   korven::text_buffer_size - (size > 1 ? data[1] : 0));
+        reports behind = analyse(lines + log, manual);
+        if (behind.call_list != plain.call_list || behind.statistics != plain.statistics) {
+            fail("lines that no marker holds, in front of the log, changed the call list or the statistics");
+        }
     }
     return 0;
 }

@@ -138,6 +138,18 @@ std::string read_file(const char* name) {
     return bytes.str();
 }
 
+std::string filler(const std::string& line, std::size_t length) {
+    std::string text;
+    while (text.size() + line.size() < length) {
+        text += line;
+    }
+    if (text.size() < length) {
+        text.append(line, 0, length - text.size() - 1);
+        text += '\n';
+    }
+    return text;
+}
+
 void remove_file(const char* name) { ::unlink(in_scratch(name).c_str()); }
 
 void run_whole(const std::vector<std::string>& switches) {

@@ -26,6 +26,10 @@ void write_file(const char* name, const std::string& bytes);
 /// The whole content of a file of the scratch folder; empty when there is none.
 std::string read_file(const char* name);
 
+/// `length` bytes of copies of `line` (which ends with a line feed), the last one cut short but
+/// ending with a line feed too: for putting an input behind the end of the reader's first buffer.
+std::string filler(const std::string& line, std::size_t length);
+
 /// Removes a file of the scratch folder, if it is there.
 void remove_file(const char* name);
 

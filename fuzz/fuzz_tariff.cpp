@@ -1,13 +1,16 @@
 // Fuzz target: the input is the tariff file, read by a whole run over a fixed log whose calls
 // reach many prefixes, bands and online times, so that every row read is used for pricing.
 // Besides the sanitizers it checks that nothing leaks, that the call list keeps its layout,
-// and that the tariffs change nothing but the costs.
+// and that the tariffs change nothing but the costs. With bit 0 of the first byte set, a second
+// run reads the file behind comment lines, so that its bytes straddle the end of the reader's
+// first buffer (as far before it as the second byte says), and must give the same call list.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "fuzz_support.h"
+#include "run/textfile.h"
 
 namespace {
 
@@ -78,6 +81,20 @@ void run_and_check() {
     check_statistics(read_file("KORVEN.STT"));
 }
 
+// A whole run with this tariff file, with every check; the call list it wrote.
+std::string priced_call_list(const std::string& tariff_file) {
+    write_file("KORVEN.PAY", tariff_file);
+    run_and_check();
+    std::string call_list = read_file("KORVEN.TLC");
+    if (call_lines_before_cost(call_list) != without_tariffs.calls) {
+        fail("the tariffs changed a call line in front of its cost");
+    }
+    if (read_file("KORVEN.STT") != without_tariffs.statistics) {
+        fail("the tariffs changed the statistics");
+    }
+    return call_list;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -93,13 +110,13 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    write_file("KORVEN.PAY", data, size);
-    run_and_check();
-    if (call_lines_before_cost(read_file("KORVEN.TLC")) != without_tariffs.calls) {
-        fail("the tariffs changed a call line in front of its cost");
-    }
-    if (read_file("KORVEN.STT") != without_tariffs.statistics) {
-        fail("the tariffs changed the statistics");
+    std::string tariff_file(reinterpret_cast<const char*>(data), size);
+    std::string call_list = priced_call_list(tariff_file);
+    if (size > 0 && (data[0] & 1) != 0) {
+        std::string comments = filler("// a comment line\n", korven::text_buffer_size - (size > 1 ? data[1] : 0));
+        if (priced_call_list(comments + tariff_file) != call_list) {
+            fail("comment lines in front of the rows changed the call list");
+        }
     }
     return 0;
 }
