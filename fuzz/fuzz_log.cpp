@@ -32,9 +32,18 @@ constexpr std::size_t longest_piece = 89;
 constexpr const char* close_marker = "Telix Usage Log Closed";
 // The markers that the program looks for before the close marker: a line holding one of them is no close.
 constexpr const char* earlier_markers[] = {
-    "Telix Usage Log Opened.", "Elapsed time online ", "Connected with :", "At phone #",
-    "Settings", "Download using", "Upload using", "++ File :",
-    "Chars per second", "Exiting", "Voice", "Hangup command selected.",
+    "Telix Usage Log Opened.",
+    "Elapsed time online ",
+    "Connected with :",
+    "At phone #",
+    "Settings",
+    "Download using",
+    "Upload using",
+    "++ File :",
+    "Chars per second",
+    "Exiting",
+    "Voice",
+    "Hangup command selected.",
 };
 
 bool closes_session(const std::string& piece) {
