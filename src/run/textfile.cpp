@@ -1,7 +1,10 @@
 #include "run/textfile.h"
 
+#include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -60,6 +63,34 @@ bool next_char(text_reader& reader, char& c) {
     }
 }
 
+// Copies the bytes at `from` into `to` up to the first one below 0x20, at most `length` of them,
+// and returns how many it copied. The bytes the reader must act on (line feed, carriage return,
+// 0x1A) are all below 0x20, so everything before such a byte is text to be taken as it stands.
+// Eight bytes are tested and copied at a time: some byte of a word is below 0x20 exactly when
+// subtracting 0x20 from every byte borrows into the top bit of a byte whose own top bit is clear,
+// and the first such byte is flagged correctly (a borrow only runs towards later bytes).
+// A word is stored whole; the bytes behind the run are overwritten later or left unused.
+std::size_t copy_plain_run(char* to, const char* from, std::size_t length) {
+    constexpr std::uint64_t every_byte = 0x0101010101010101;
+    constexpr std::uint64_t top_bits = 0x80 * every_byte;
+    std::size_t run = 0;
+    for (; run + 8 <= length; run += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, from + run, 8);
+        std::memcpy(to + run, &word, 8);
+        std::uint64_t below_space = (word - 0x20 * every_byte) & ~word & top_bits;
+        if (below_space != 0) {
+            int bit = std::endian::native == std::endian::little ? std::countr_zero(below_space)
+                                                                 : std::countl_zero(below_space);
+            return run + static_cast<std::size_t>(bit) / 8;
+        }
+    }
+    for (; run < length && static_cast<unsigned char>(from[run]) >= 0x20; ++run) {
+        to[run] = from[run];
+    }
+    return run;
+}
+
 }  // namespace
 
 bool open_reader(text_reader& reader, const char* path) {
@@ -83,8 +114,29 @@ bool open_reader(text_reader& reader, const char* path) {
 
 std::size_t read_piece(text_reader& reader, char* out, std::size_t capacity) {
     std::size_t count = 0;
-    char c;
-    while (count + 1 < capacity && next_char(reader, c)) {
+    while (count + 1 < capacity && (reader.next < reader.filled || refill(reader))) {
+        // Copy the text up to the next control byte in one go, as far as room and buffer allow;
+        // then act on that byte alone.
+        const char* from = reader.buffer + reader.next;
+        std::size_t limit = std::min(reader.filled - reader.next, capacity - 1 - count);
+        std::size_t run = copy_plain_run(out + count, from, limit);
+        count += run;
+        reader.next += run;
+        if (run == limit) {
+            continue;  // the piece is full, or the buffer is empty and is refilled
+        }
+        char c = reader.buffer[reader.next++];
+        if (c == '\r' && reader.next < reader.filled && reader.buffer[reader.next] == '\n') {
+            c = reader.buffer[reader.next++];  // the usual CR LF in one step: the CR is dropped
+        }
+        if (c == '\r') {
+            continue;
+        }
+        if (c == end_of_file_mark) {
+            reader.exhausted = true;
+            reader.next = reader.filled;
+            break;
+        }
         out[count++] = c;
         if (c == '\n') {
             break;
@@ -149,11 +201,17 @@ void flush_writer(text_writer& writer) {
     writer.used = 0;
 }
 
-void put_byte(text_writer& writer, char c) {
-    if (writer.used == sizeof writer.buffer) {
-        flush_writer(writer);
+void put_bytes(text_writer& writer, const char* bytes, std::size_t length) {
+    while (length > 0) {
+        if (writer.used == sizeof writer.buffer) {
+            flush_writer(writer);
+        }
+        std::size_t part = std::min(length, sizeof writer.buffer - writer.used);
+        std::memcpy(writer.buffer + writer.used, bytes, part);
+        writer.used += part;
+        bytes += part;
+        length -= part;
     }
-    writer.buffer[writer.used++] = c;
 }
 
 }  // namespace
@@ -183,11 +241,17 @@ void write_text(text_writer& writer, const char* bytes, std::size_t length) {
     if (!is_open(writer)) {
         return;
     }
-    for (std::size_t i = 0; i < length; ++i) {
-        if (bytes[i] == '\n') {
-            put_byte(writer, '\r');
+    // The text between line feeds is copied as it stands; every line feed becomes CR LF.
+    const char* end = bytes + length;
+    while (bytes < end) {
+        const auto* feed = static_cast<const char*>(std::memchr(bytes, '\n', static_cast<std::size_t>(end - bytes)));
+        if (feed == nullptr) {
+            put_bytes(writer, bytes, static_cast<std::size_t>(end - bytes));
+            return;
         }
-        put_byte(writer, bytes[i]);
+        put_bytes(writer, bytes, static_cast<std::size_t>(feed - bytes));
+        put_bytes(writer, "\r\n", 2);
+        bytes = feed + 1;
     }
 }
 

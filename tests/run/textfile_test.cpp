@@ -1,0 +1,174 @@
+// The text reader and writer against a byte-at-a-time model of what they must do, on inputs that
+// put carriage returns, line feeds, Ctrl-Z and other control bytes everywhere, across the ends of
+// the 64 KiB buffers and of the pieces.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "run/textfile.h"
+
+namespace fs = std::filesystem;
+
+namespace korven {
+namespace {
+
+// Fixed seeds: every run tests the same inputs.
+std::mt19937 seeded(unsigned seed) { return std::mt19937(seed); }
+
+class TextFile : public testing::Test {
+protected:
+    void SetUp() override {
+        folder = fs::temp_directory_path() / ("korven-textfile-" + std::to_string(getpid()));
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+    }
+    void TearDown() override { fs::remove_all(folder); }
+
+    std::string path(const char* name) const { return (folder / name).string(); }
+
+    // Every piece read_piece gives for the bytes, with a buffer of `capacity` bytes.
+    std::vector<std::string> read_pieces(const std::string& bytes, std::size_t capacity) {
+        std::ofstream(path("in"), std::ios::binary) << bytes;
+        static text_reader reader;
+        EXPECT_TRUE(open_reader(reader, path("in").c_str()));
+        std::vector<std::string> pieces;
+        std::vector<char> buffer(capacity + 1, '#');
+        while (std::size_t length = read_piece(reader, buffer.data(), capacity)) {
+            EXPECT_LT(length, capacity);
+            EXPECT_EQ('\0', buffer[length]) << "the piece is terminated";
+            EXPECT_EQ('#', buffer[capacity]) << "nothing is written past the buffer";
+            pieces.emplace_back(buffer.data(), length);
+        }
+        EXPECT_EQ(0u, read_piece(reader, buffer.data(), capacity)) << "the end stays the end";
+        close_reader(reader);
+        return pieces;
+    }
+
+    fs::path folder;
+};
+
+// What read_piece must give, one byte at a time: carriage returns dropped, the text ending at the
+// first 0x1A, each piece ending behind a line feed or when it holds capacity - 1 characters.
+std::vector<std::string> model_pieces(const std::string& bytes, std::size_t capacity) {
+    std::vector<std::string> pieces;
+    std::string piece;
+    for (char c : bytes) {
+        if (c == 0x1A) {
+            break;
+        }
+        if (c == '\r') {
+            continue;
+        }
+        piece += c;
+        if (c == '\n' || piece.size() == capacity - 1) {
+            pieces.push_back(piece);
+            piece.clear();
+        }
+    }
+    if (!piece.empty()) {
+        pieces.push_back(piece);
+    }
+    return pieces;
+}
+
+// Random bytes: mostly text, with every kind of byte the reader treats apart in good supply.
+std::string random_bytes(std::mt19937& random, std::size_t size, bool with_end_mark) {
+    static const std::string special("\r\n\t\x01\x1F\x20\x7F\x80\xFF\0", 10);
+    std::string bytes(size, ' ');
+    for (char& c : bytes) {
+        unsigned roll = random() % 100;
+        if (roll < 6) {
+            c = '\r';
+        } else if (roll < 12) {
+            c = '\n';
+        } else if (roll < 16) {
+            c = special[random() % special.size()];
+        } else {
+            c = static_cast<char>('!' + random() % 94);
+        }
+    }
+    if (with_end_mark && size > 0) {
+        bytes[random() % size] = 0x1A;
+    }
+    return bytes;
+}
+
+TEST_F(TextFile, ReadingMatchesTheModelOnRandomBytes) {
+    std::mt19937 random = seeded(7);
+    for (std::size_t capacity : {2u, 3u, 9u, 10u, 17u, 90u}) {
+        for (int round = 0; round < 20; ++round) {
+            std::size_t size = random() % 3000 + (round % 4 == 0 ? text_buffer_size : 0);
+            std::string bytes = random_bytes(random, size, round % 5 == 0);
+            SCOPED_TRACE("capacity " + std::to_string(capacity) + ", round " + std::to_string(round));
+            ASSERT_EQ(model_pieces(bytes, capacity), read_pieces(bytes, capacity));
+        }
+    }
+}
+
+TEST_F(TextFile, ReadingAcrossTheBufferEnd) {
+    // Every line of these files puts something else on the last bytes of the first buffer.
+    for (std::size_t shift = 0; shift < 12; ++shift) {
+        std::string lead(text_buffer_size - shift, 'a');
+        for (std::size_t at = 0; at < lead.size(); at += 40) {
+            lead[at] = '\n';
+        }
+        for (const std::string& tail : {std::string("\r\nnext\r\n"), std::string("\r\r\r\nz"),
+                                        std::string("xyz\x1A"
+                                                    "after\n"),
+                                        std::string("\r\x1A\r\n"), std::string("1234567890123456789\r\n")}) {
+            std::string bytes = lead + tail;
+            SCOPED_TRACE("shift " + std::to_string(shift) + ", tail " + testing::PrintToString(tail));
+            ASSERT_EQ(model_pieces(bytes, 90), read_pieces(bytes, 90));
+        }
+    }
+}
+
+TEST_F(TextFile, LongRunsAreCutAtTheBuffersCapacity) {
+    // 89 characters fill a piece; the CR LF behind them then gives a piece of its own.
+    std::string line(89, 'x');
+    EXPECT_EQ((std::vector<std::string>{line, "\n", "y\n"}), read_pieces(line + "\r\ny\r\n", 90));
+    // Carriage returns inside a full piece take no room in it.
+    std::string with_returns;
+    for (int i = 0; i < 89; ++i) {
+        with_returns += "\rb";
+    }
+    EXPECT_EQ((std::vector<std::string>{std::string(89, 'b'), "\n"}), read_pieces(with_returns + "\r\r\n", 90));
+    // Control bytes other than CR, LF and 0x1A, and bytes from 0x80, are text like any other.
+    std::string mixed("a\tb\x01\x1B\x7F\x80\xFF\x00z\n", 11);
+    EXPECT_EQ((std::vector<std::string>{mixed}), read_pieces(mixed, 90));
+}
+
+TEST_F(TextFile, WritingPutsACarriageReturnBeforeEveryLineFeed) {
+    std::mt19937 random = seeded(11);
+    std::string text = random_bytes(random, 3 * text_buffer_size + 123, false);
+    text += "\n\n";
+    std::string expected;
+    for (char c : text) {
+        if (c == '\n') {
+            expected += '\r';
+        }
+        expected += c;
+    }
+    static text_writer writer;
+    ASSERT_TRUE(open_writer(writer, path("out").c_str()));
+    // In pieces of every size, so that line feeds fall on both sides of the buffer's end.
+    for (std::size_t at = 0, size = 1; at < text.size(); at += size, size = size * 3 % 1000 + 1) {
+        std::size_t part = std::min(size, text.size() - at);
+        write_text(writer, text.data() + at, part);
+    }
+    close_writer(writer);
+    std::ifstream in(path("out"), std::ios::binary);
+    std::ostringstream written;
+    written << in.rdbuf();
+    EXPECT_EQ(expected, written.str());
+}
+
+}  // namespace
+}  // namespace korven
