@@ -49,15 +49,27 @@ extern analysis_state analysis;
 
 /// One raw line of the current session.
 struct session_line {
-    char* text;          // the line as read, owned
+    char* text;          // the line as read, terminated; stored right behind this record
     std::size_t length;  // its length, which counts any NUL byte it holds
     session_line* next;  // the following line
 };
 
+/// A piece of memory that holds session lines one after the other, the records with their texts.
+struct session_block {
+    session_block* older;  // the block filled before this one, or nullptr
+};
+
+/// Bytes taken from the heap for one session block, its own record included.
+inline constexpr std::size_t session_block_size = std::size_t{16} * 1024;
+
 /// The lines of the current session in reading order; the tail is kept so that appending never walks.
+/// The lines live in blocks: a line costs one heap allocation only when the newest block is full.
 struct session_buffer {
-    session_line* head;  // first line, or nullptr
-    session_line* tail;  // last line, or nullptr
+    session_line* head;     // first line, or nullptr
+    session_line* tail;     // last line, or nullptr
+    session_block* blocks;  // the newest block, or nullptr before the first line
+    char* free_space;       // the first unused byte of the newest block
+    std::size_t room;       // the unused bytes from free_space to the end of the newest block
 };
 
 extern session_buffer sess1;
@@ -75,8 +87,8 @@ void release_session();
 void show_session_lines(const session_line* lines);
 /// Writes the lines, unchanged, into the file.
 void write_session_lines(text_writer& file, const session_line* lines);
-/// Releases every line and its text.
-void free_session_lines(session_line* lines);
+/// Releases every line of the buffer, with the blocks that hold them, and empties it.
+void free_session_lines(session_buffer& lines);
 /// With the memory report on, prints how many bytes the system could still give this process.
 void report_free_memory();
 /// The number of bytes the system could still give this process.
@@ -91,6 +103,11 @@ void restore_terminal();
 
 /// Writes the call list's header line.
 void write_call_list_header();
+/// Room for one line of the call list: its fixed columns and a cost written in full.
+inline constexpr std::size_t call_line_capacity = 128;
+/// Puts the call's line of the call list into `line`, just as the format
+/// "\n%8.8s %8.8s %17.17s %-17.17s %8.8s %6.2f" would put it, and returns its length.
+std::size_t format_call_line(const call_fields& call, float cost, char (&line)[call_line_capacity]);
 /// Completes the open call once: settles it, merges it into the statistics and writes its line.
 void finish_call();
 /// Makes sure the call has an online time (or "error") and prices it.

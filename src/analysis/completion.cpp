@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <charconv>
 #include <cstring>
 
 #include "analysis/analysis.h"
@@ -10,9 +12,8 @@ namespace korven {
 
 namespace {
 
-// The call list's layout: the header line once, then one line per completed call.
+// The call list's layout: the header line once, then one line per completed call (format_call_line).
 constexpr char header_format[] = "\n%8.8s:%8.8s %17.17s %17.17s %8.8s  %s";
-constexpr char call_format[] = "\n%8.8s %8.8s %17.17s %-17.17s %8.8s %6.2f";
 
 constexpr char no_time_text[] = "error";
 constexpr char phone_separators[] = " -";
@@ -32,6 +33,35 @@ bool dialling_prefix(const char* phone, char (&prefix)[sizeof(call_fields::phone
     return true;
 }
 
+enum class alignment { right, left };
+
+// The text cut to `width` bytes in a field of `width` characters, padded with blanks: "%W.Ws"
+// aligns it to the right, "%-W.Ws" to the left.
+char* put_field(char* out, const char* text, std::size_t width, alignment side) {
+    std::size_t length = strnlen(text, width);
+    std::size_t blanks = width - length;
+    if (side == alignment::right) {
+        out = std::fill_n(out, blanks, ' ');
+    }
+    out = std::copy_n(text, length, out);
+    if (side == alignment::left) {
+        out = std::fill_n(out, blanks, ' ');
+    }
+    return out;
+}
+
+// The cost as "%6.2f" writes it: std::to_chars rounds to two decimals exactly as printf does.
+char* put_cost(char* out, float cost) {
+    char digits[48];  // a float written in full: 39 digits at most, a sign, the point and two decimals
+    char* end =
+        std::to_chars(digits, digits + sizeof digits, static_cast<double>(cost), std::chars_format::fixed, 2).ptr;
+    auto length = static_cast<std::size_t>(end - digits);
+    if (length < 6) {
+        out = std::fill_n(out, 6 - length, ' ');
+    }
+    return std::copy_n(digits, length, out);
+}
+
 void settle_online_time(call_fields& call) {
     if (holds_clock(call.online)) {
         return;
@@ -46,6 +76,24 @@ void settle_online_time(call_fields& call) {
 }
 
 }  // namespace
+
+std::size_t format_call_line(const call_fields& call, float cost, char (&line)[call_line_capacity]) {
+    // Built here rather than by a printf call, since one is written for every call.
+    char* out = line;
+    *out++ = '\n';
+    out = put_field(out, call.date, 8, alignment::right);
+    *out++ = ' ';
+    out = put_field(out, call.time, 8, alignment::right);
+    *out++ = ' ';
+    out = put_field(out, call.phone, 17, alignment::right);
+    *out++ = ' ';
+    out = put_field(out, call.name, 17, alignment::left);
+    *out++ = ' ';
+    out = put_field(out, call.online, 8, alignment::right);
+    *out++ = ' ';
+    out = put_cost(out, cost);
+    return static_cast<std::size_t>(out - line);
+}
 
 void write_call_list_header() {
     write_format(analysis.call_list, header_format, "Date", "Time", "Phone", "Name", "Online", "~~$");
@@ -66,8 +114,8 @@ void finish_call() {
     settle_call();
     const call_fields& call = analysis.call_record;
     reports.statistics_tree = insert_totals(reports.statistics_tree, call.name, call.phone, call.online);
-    write_format(analysis.call_list, call_format, call.date, call.time, call.phone, call.name, call.online,
-                 static_cast<double>(tariffs.call_cost));
+    char line[call_line_capacity];
+    write_text(analysis.call_list, line, format_call_line(call, tariffs.call_cost, line));
     analysis.call_finished = true;
 }
 

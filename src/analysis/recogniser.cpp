@@ -1,5 +1,10 @@
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <limits>
+#include <string_view>
 
 #include "analysis/analysis.h"
 #include "report/report.h"
@@ -23,7 +28,7 @@ enum class marker_action {
 };
 
 struct marker_row {
-    const char* text;       // found anywhere in a line, letter case distinct
+    std::string_view text;  // found anywhere in a line, letter case distinct
     marker_action action;   // what a line that holds it does
 };
 
@@ -45,15 +50,70 @@ constexpr marker_row marker_table[] = {
     {"Telix Usage Log Closed", marker_action::log_closed},
 };
 
-constexpr char word_delimiters[] = " \t\n";
+constexpr std::size_t marker_count = std::size(marker_table);
+
+// Finding the markers of a line in one pass. Every marker is longer than `stride` characters, so
+// wherever one begins, its characters k and k + 1, for exactly one k below `stride`, stand at a
+// position that is a multiple of `stride`. The line is looked at only there: the pair of
+// characters found is looked up in `marker_pairs`, which names each row and offset k whose marker
+// holds such a pair at k, and only those markers are compared, from k characters earlier.
+constexpr std::size_t stride = 4;
+constexpr std::size_t pair_slots = 1024;  // a power of two
+
+// The slot of a pair of characters; pairs that share a slot only cost a comparison more.
+constexpr std::size_t pair_slot(char first, char second) {
+    unsigned pair = static_cast<unsigned char>(first) << 8 | static_cast<unsigned char>(second);
+    return (pair * 40503u) >> 6 & (pair_slots - 1);
+}
+
+// Bit stride * row + k of a slot is set when the marker of that row holds, at offset k, a pair of
+// characters that falls in the slot.
+constexpr std::array<std::uint64_t, pair_slots> marker_pairs = [] {
+    static_assert(marker_count * stride <= 64, "a slot holds a bit for each row and offset");
+    std::array<std::uint64_t, pair_slots> slots{};
+    for (std::size_t row = 0; row < marker_count; ++row) {
+        std::string_view marker = marker_table[row].text;
+        for (std::size_t k = 0; k < stride; ++k) {
+            slots[pair_slot(marker[k], marker[k + 1])] |= std::uint64_t{1} << (stride * row + k);
+        }
+    }
+    return slots;
+}();
+
+// The first eight characters of a marker in the order a load from memory puts them, and the mask
+// that keeps as many of them as the marker has.
+struct marker_head {
+    std::uint64_t bytes;
+    std::uint64_t mask;
+};
+
+constexpr std::array<marker_head, marker_count> marker_heads = [] {
+    std::array<marker_head, marker_count> heads{};
+    for (std::size_t row = 0; row < marker_count; ++row) {
+        std::string_view marker = marker_table[row].text;
+        for (std::size_t i = 0; i < 8 && i < marker.size(); ++i) {
+            unsigned shift = std::endian::native == std::endian::little ? 8 * i : 56 - 8 * i;
+            heads[row].bytes |= std::uint64_t{static_cast<unsigned char>(marker[i])} << shift;
+            heads[row].mask |= std::uint64_t{0xFF} << shift;
+        }
+    }
+    return heads;
+}();
+
+constexpr bool markers_longer_than_stride() {
+    return std::ranges::all_of(marker_table, [](const marker_row& row) { return row.text.size() > stride; });
+}
+static_assert(markers_longer_than_stride(), "a shorter marker could be stepped over");
+
+constexpr delimiter_set word_delimiters{" \t\n"};
 // Every letter of "Elapsed time online" is a delimiter here, so the token is the duration behind it.
-constexpr char online_delimiters[] = " Elapsed time on line\n";
-constexpr char before_name_delimiters[] = ":\t\n";
-constexpr char name_delimiters[] = "\t\n";
-constexpr char before_phone_delimiters[] = ":#\t\n";
-constexpr char phone_delimiters[] = " :#\t\n";
-constexpr char before_file_delimiters[] = " ++:\t\n";
-constexpr char speed_delimiters[] = " ++ Chars per second:";
+constexpr delimiter_set online_delimiters{" Elapsed time on line\n"};
+constexpr delimiter_set before_name_delimiters{":\t\n"};
+constexpr delimiter_set name_delimiters{"\t\n"};
+constexpr delimiter_set before_phone_delimiters{":#\t\n"};
+constexpr delimiter_set phone_delimiters{" :#\t\n"};
+constexpr delimiter_set before_file_delimiters{" ++:\t\n"};
+constexpr delimiter_set speed_delimiters{" ++ Chars per second:"};
 constexpr char zero_time[] = "00:00:00";
 constexpr std::size_t zero_time_length = sizeof zero_time - 1;
 
@@ -65,7 +125,7 @@ constexpr char default_statistics_name[] = "KORVEN.STT";
 
 // ---------------------------------------------------------------- taking tokens
 
-void skip_tokens(const char*& cursor, const char* delimiters, int count) {
+void skip_tokens(const char*& cursor, const delimiter_set& delimiters, int count) {
     token dropped;
     for (int i = 0; i < count; ++i) {
         take_token(cursor, delimiters, dropped);
@@ -74,7 +134,7 @@ void skip_tokens(const char*& cursor, const char* delimiters, int count) {
 
 // The next token into a field; the empty text when the line has no more tokens.
 template <std::size_t capacity>
-void take_into(const char*& cursor, const char* delimiters, char (&field)[capacity]) {
+void take_into(const char*& cursor, const delimiter_set& delimiters, char (&field)[capacity]) {
     token taken{};
     if (take_token(cursor, delimiters, taken)) {
         copy_text(field, taken.start, taken.length);
@@ -181,13 +241,52 @@ void handle_marker(marker_action action, const char* line) {
     }
 }
 
-// The line is seen as a text: up to its first NUL byte.
-void recognise_line(const char* line) {
-    for (const marker_row& row : marker_table) {
-        if (std::strstr(line, row.text) != nullptr) {
-            handle_marker(row.action, line);
-            return;
+// Whether the marker of the row stands in the line at `start`; where eight characters are left,
+// those are compared in one step first, which settles most pairs that only looked like a marker's.
+bool marker_at(const char* line, std::size_t length, std::size_t start, std::size_t row) {
+    std::string_view marker = marker_table[row].text;
+    if (marker.size() > length - start) {
+        return false;
+    }
+    std::size_t compared = 0;
+    if (length - start >= 8) {
+        std::uint64_t head;
+        std::memcpy(&head, line + start, 8);
+        if ((head & marker_heads[row].mask) != marker_heads[row].bytes) {
+            return false;
         }
+        compared = std::min<std::size_t>(8, marker.size());
+    }
+    return std::memcmp(line + start + compared, marker.data() + compared, marker.size() - compared) == 0;
+}
+
+// The row of the first marker in table order that occurs in the line, or marker_count for none.
+// The line is seen as a text: up to its first NUL byte; line[length] must be readable (the
+// terminator). A row after the best one found so far is never compared.
+std::size_t first_marker(const char* line, std::size_t length) {
+    length = strnlen(line, length);
+    std::size_t best = marker_count;
+    for (std::size_t at = 0; at < length; at += stride) {
+        for (std::uint64_t hits = marker_pairs[pair_slot(line[at], line[at + 1])]; hits != 0; hits &= hits - 1) {
+            auto bit = static_cast<std::size_t>(std::countr_zero(hits));
+            std::size_t row = bit / stride;
+            std::size_t offset = bit % stride;
+            if (row >= best) {
+                break;  // the bits go by row
+            }
+            if (offset <= at && marker_at(line, length, at - offset, row)) {
+                best = row;
+                break;
+            }
+        }
+    }
+    return best;
+}
+
+void recognise_line(const char* line, std::size_t length) {
+    std::size_t row = first_marker(line, length);
+    if (row < marker_count) {
+        handle_marker(marker_table[row].action, line);
     }
 }
 
@@ -225,7 +324,7 @@ int analyse_log(const char* log_path) {
             print_error(msg::no_memory_for_line);
             print_error(msg::data_truncated);
         }
-        recognise_line(line);
+        recognise_line(line, length);
     }
     write_totals(reports.statistics_tree, analysis.statistics);
     close_files();
@@ -234,8 +333,7 @@ int analyse_log(const char* log_path) {
 
 void reset_analysis_state() {
     close_files();
-    free_session_lines(sess1.head);
-    sess1 = session_buffer{};
+    free_session_lines(sess1);
     analysis.call_record = call_fields{};
     analysis.pending_transfer = transfer_values{};
     analysis.transfer_direction = direction::none;

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <sys/resource.h>
@@ -65,17 +66,31 @@ bool address_space_room(unsigned long long& room) {
 }  // namespace
 
 bool append_session_line(const char* line, std::size_t length) {
-    auto* node = static_cast<session_line*>(allocate_memory(sizeof(session_line)));
-    if (node == nullptr) {
-        return false;
+    // The record, then the text with its terminator, rounded up so that the next record is aligned.
+    constexpr std::size_t align = alignof(session_line);
+    std::size_t size = sizeof(session_line) + (length + 1 + align - 1) / align * align;
+    if (size > sess1.room) {
+        // A new block; what is left of the full one stays unused. A block that cannot be had is a
+        // copy of the line that cannot be made, with the message of every failed copy.
+        std::size_t block_size = std::max(session_block_size, sizeof(session_block) + size);
+        auto* block = static_cast<session_block*>(allocate_memory(block_size));
+        if (block == nullptr) {
+            print_error(msg::no_memory_for_copy);
+            return false;
+        }
+        block->older = sess1.blocks;
+        sess1.blocks = block;
+        sess1.free_space = reinterpret_cast<char*>(block + 1);
+        sess1.room = block_size - sizeof(session_block);
     }
-    node->text = duplicate_bytes(line, length);
-    if (node->text == nullptr) {
-        release_memory(node);
-        return false;
-    }
+    auto* node = reinterpret_cast<session_line*>(sess1.free_space);
+    node->text = reinterpret_cast<char*>(node + 1);
+    std::memcpy(node->text, line, length);
+    node->text[length] = '\0';
     node->length = length;
     node->next = nullptr;
+    sess1.free_space += size;
+    sess1.room -= size;
     if (sess1.head == nullptr) {
         sess1.head = node;
     } else {
@@ -95,9 +110,8 @@ void close_session() {
 
 void release_session() {
     report_free_memory();
-    free_session_lines(sess1.head);
+    free_session_lines(sess1);
     report_free_memory();
-    sess1 = session_buffer{};
     analysis.session_has_no_call = true;
 }
 
@@ -114,13 +128,13 @@ void write_session_lines(text_writer& file, const session_line* lines) {
     }
 }
 
-void free_session_lines(session_line* lines) {
-    while (lines != nullptr) {
-        session_line* next = lines->next;
-        release_memory(lines->text);
-        release_memory(lines);
-        lines = next;
+void free_session_lines(session_buffer& lines) {
+    while (lines.blocks != nullptr) {
+        session_block* older = lines.blocks->older;
+        release_memory(lines.blocks);
+        lines.blocks = older;
     }
+    lines = session_buffer{};
 }
 
 unsigned long free_memory_bytes() {

@@ -29,17 +29,40 @@ struct token {
     std::size_t length;  // number of characters
 };
 
+/// A set of delimiter characters, made once from a text that lists them. Each byte is looked up
+/// in a table instead of being searched for in the list, since tokens are taken from every line.
+class delimiter_set {
+public:
+    enum kind : unsigned char { ordinary, delimiter, end_of_text };
+
+    constexpr explicit delimiter_set(const char* delimiters) {
+        for (; *delimiters != '\0'; ++delimiters) {
+            kinds[static_cast<unsigned char>(*delimiters)] = delimiter;
+        }
+        kinds[0] = end_of_text;
+    }
+    /// Whether the character is a delimiter, ends the text (NUL) or is neither.
+    constexpr kind kind_of(char c) const { return kinds[static_cast<unsigned char>(c)]; }
+
+private:
+    kind kinds[256]{};
+};
+
 /// Passes over the delimiters at `cursor`, then takes every character up to the next delimiter
 /// or the end of the text; a delimiter that ends the token is consumed. False when only
 /// delimiters are left: there is no token, and every later take finds none either.
-inline bool take_token(const char*& cursor, const char* delimiters, token& taken) {
-    cursor += std::strspn(cursor, delimiters);
+inline bool take_token(const char*& cursor, const delimiter_set& delimiters, token& taken) {
+    while (delimiters.kind_of(*cursor) == delimiter_set::delimiter) {
+        ++cursor;
+    }
     if (*cursor == '\0') {
         return false;
     }
     taken.start = cursor;
-    taken.length = std::strcspn(cursor, delimiters);
-    cursor += taken.length;
+    while (delimiters.kind_of(*cursor) == delimiter_set::ordinary) {
+        ++cursor;
+    }
+    taken.length = static_cast<std::size_t>(cursor - taken.start);
     if (*cursor != '\0') {
         ++cursor;
     }

@@ -40,14 +40,28 @@ std::int32_t clock_field(const char*& p, const char* separators) {
     return value;
 }
 
-// A clock text as hours * 100 + minutes; the seconds do not count.
-std::int32_t clock_value(const char* text) {
+}  // namespace
+
+std::int32_t band_clock_value(const char* text) {
     const char* p = text;
     std::int64_t hours = clock_field(p, ": ");
     std::int64_t minutes = clock_field(p, ": \n");
     std::int64_t value = hours * 100 + minutes;
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, std::numeric_limits<std::int32_t>::min(),
                                                                std::numeric_limits<std::int32_t>::max()));
+}
+
+namespace {
+
+// Whether a clock value lies in the band between two others (see in_time_band).
+bool in_band(std::int32_t time, std::int32_t start, std::int32_t end) {
+    if (start < time && time < end) {
+        return true;
+    }
+    if (start <= end) {
+        return false;
+    }
+    return time <= end || time >= start;
 }
 
 // Every begun unit after the first block; 0 when the row's units cannot be counted.
@@ -82,16 +96,7 @@ float cost_with_row(const tariff_entry& row, const char* online) {
 }  // namespace
 
 int in_time_band(const char* connect_time, const char* band_start, const char* band_end) {
-    std::int32_t time = clock_value(connect_time);
-    std::int32_t start = clock_value(band_start);
-    std::int32_t end = clock_value(band_end);
-    if (start < time && time < end) {
-        return 0;
-    }
-    if (start <= end) {
-        return -1;
-    }
-    return time <= end || time >= start ? 0 : -1;
+    return in_band(band_clock_value(connect_time), band_clock_value(band_start), band_clock_value(band_end)) ? 0 : -1;
 }
 
 tariff_entry* price_call(tariff_entry* list, const char* prefix, const char* connect_time, const char* online) {
@@ -99,8 +104,10 @@ tariff_entry* price_call(tariff_entry* list, const char* prefix, const char* con
     if (prefix == nullptr) {
         return list;
     }
+    // The rows hold their bands already read (start_clock, end_clock); the time is read once here.
+    std::int32_t time = band_clock_value(connect_time);
     for (const tariff_entry* row = list; row != nullptr; row = row->next) {
-        if (same_prefix(row->prefix, prefix) && in_time_band(connect_time, row->band_start, row->band_end) == 0) {
+        if (same_prefix(row->prefix, prefix) && in_band(time, row->start_clock, row->end_clock)) {
             tariffs.call_cost = cost_with_row(*row, online);
             break;
         }

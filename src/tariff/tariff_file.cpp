@@ -23,14 +23,14 @@ constexpr const char* skip_markers[] = {"First", "minutes", "----------", "//"};
 
 // The delimiters of each field, in the order the fields stand on a line. The band start alone
 // ends at a hyphen too, so that 08:00-18:00 is two fields.
-constexpr const char* field_delimiters[field_count] = {
-    " \t\n",   // prefix
-    " -\t\n",  // band start
-    " \t\n",   // band end
-    " \t\n",   // first minutes
-    " \t\n",   // first rate
-    " \t\n",   // unit minutes
-    " \t\n",   // unit price
+constexpr delimiter_set field_delimiters[field_count] = {
+    delimiter_set(" \t\n"),   // prefix
+    delimiter_set(" -\t\n"),  // band start
+    delimiter_set(" \t\n"),   // band end
+    delimiter_set(" \t\n"),   // first minutes
+    delimiter_set(" \t\n"),   // first rate
+    delimiter_set(" \t\n"),   // unit minutes
+    delimiter_set(" \t\n"),   // unit price
 };
 
 bool is_skipped(const char* line) {
@@ -42,7 +42,7 @@ bool is_skipped(const char* line) {
     return false;
 }
 
-bool take_field(const char*& cursor, const char* delimiters, std::string& field) {
+bool take_field(const char*& cursor, const delimiter_set& delimiters, std::string& field) {
     token taken;
     if (!take_token(cursor, delimiters, taken)) {
         return false;
@@ -103,6 +103,8 @@ tariff_entry* append_tariff(tariff_entry* list, const char* prefix, const char* 
     }
     copy_text(row->band_start, band_start);
     copy_text(row->band_end, band_end);
+    row->start_clock = band_clock_value(row->band_start);
+    row->end_clock = band_clock_value(row->band_end);
     row->first_minutes = first_minutes;
     row->first_rate = first_rate;
     row->unit_minutes = unit_minutes;

@@ -1,6 +1,7 @@
 #include "timetext/timetext.h"
 
-#include <cstdio>
+#include <charconv>
+#include <initializer_list>
 #include <limits>
 
 namespace korven {
@@ -71,8 +72,19 @@ duration_text format_duration(seconds_count seconds) {
     if (seconds < 0) {
         seconds = 0;
     }
-    std::snprintf(result.text, sizeof result.text, "%02d:%02d:%02d", seconds / 3600, seconds % 3600 / 60,
-                  seconds % 60);
+    // What "%02d:%02d:%02d" writes, put together by hand: every completed call needs one.
+    char* out = result.text;
+    int hours = seconds / 3600;
+    if (hours < 10) {
+        *out++ = '0';
+    }
+    out = std::to_chars(out, result.text + sizeof result.text, hours).ptr;
+    for (int part : {seconds % 3600 / 60, seconds % 60}) {
+        *out++ = ':';
+        *out++ = static_cast<char>('0' + part / 10);
+        *out++ = static_cast<char>('0' + part % 10);
+    }
+    *out = '\0';
     return result;
 }
 
