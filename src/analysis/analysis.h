@@ -59,8 +59,9 @@ struct session_block {
     session_block* older;  // the block filled before this one, or nullptr
 };
 
-/// Bytes taken from the heap for one session block, its own record included.
-inline constexpr std::size_t session_block_size = std::size_t{16} * 1024;
+/// Bytes taken from the heap for one session block, its own record included: a little under 1 KiB,
+/// so that with the headers in front of it the block still comes from the C library's quick lists.
+inline constexpr std::size_t session_block_size = 1008;
 
 /// The lines of the current session in reading order; the tail is kept so that appending never walks.
 /// The lines live in blocks: a line costs one heap allocation only when the newest block is full.

@@ -1,5 +1,7 @@
 #include <algorithm>
 #include <charconv>
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "analysis/analysis.h"
@@ -50,12 +52,44 @@ char* put_field(char* out, const char* text, std::size_t width, alignment side) 
     return out;
 }
 
-// The cost as "%6.2f" writes it: std::to_chars rounds to two decimals exactly as printf does.
+// The cost with two decimals, as "%.2f" writes it: the exact value of the float rounded to
+// hundredths, a tie to the even one. A float is m * 2^e with a whole m below 2^24, so 100 times it
+// is (100 * m) * 2^e, whole or cut by a shift. Costs too large for that, infinities and NaNs go to
+// std::to_chars, which writes what printf writes too.
+char* put_two_decimals(char* out, float cost) {
+    int exponent = 0;
+    float fraction = std::frexp(std::fabs(cost), &exponent);  // in [0.5, 1), or 0
+    if (!std::isfinite(cost) || exponent > 24 + 32) {
+        return std::to_chars(out, out + 48, static_cast<double>(cost), std::chars_format::fixed, 2).ptr;
+    }
+    auto mantissa = static_cast<std::uint64_t>(std::ldexp(fraction, 24));  // whole: the float's 24 bits
+    int shift = 24 - exponent;                                             // cost = mantissa * 2^-shift
+    std::uint64_t hundredths = 0;
+    if (shift <= 0) {
+        hundredths = mantissa * 100 << -shift;
+    } else if (shift < 64) {
+        std::uint64_t scaled = mantissa * 100;
+        hundredths = scaled >> shift;
+        std::uint64_t rest = scaled & ((std::uint64_t{1} << shift) - 1);
+        std::uint64_t half = std::uint64_t{1} << (shift - 1);
+        if (rest > half || (rest == half && hundredths % 2 == 1)) {
+            ++hundredths;
+        }
+    }
+    if (std::signbit(cost)) {
+        *out++ = '-';
+    }
+    out = std::to_chars(out, out + 24, hundredths / 100).ptr;
+    *out++ = '.';
+    *out++ = static_cast<char>('0' + hundredths % 100 / 10);
+    *out++ = static_cast<char>('0' + hundredths % 10);
+    return out;
+}
+
+// The cost as "%6.2f" writes it: at least six characters, blanks in front.
 char* put_cost(char* out, float cost) {
     char digits[48];  // a float written in full: 39 digits at most, a sign, the point and two decimals
-    char* end =
-        std::to_chars(digits, digits + sizeof digits, static_cast<double>(cost), std::chars_format::fixed, 2).ptr;
-    auto length = static_cast<std::size_t>(end - digits);
+    auto length = static_cast<std::size_t>(put_two_decimals(digits, cost) - digits);
     if (length < 6) {
         out = std::fill_n(out, 6 - length, ' ');
     }

@@ -51,57 +51,75 @@ constexpr marker_row marker_table[] = {
 };
 
 constexpr std::size_t marker_count = std::size(marker_table);
+// Bytes behind a line's end that the marker search may read: the line buffer holds them too.
+constexpr std::size_t line_padding = 24;
 
-// Finding the markers of a line in one pass. Every marker is longer than `stride` characters, so
-// wherever one begins, its characters k and k + 1, for exactly one k below `stride`, stand at a
-// position that is a multiple of `stride`. The line is looked at only there: the pair of
-// characters found is looked up in `marker_pairs`, which names each row and offset k whose marker
-// holds such a pair at k, and only those markers are compared, from k characters earlier.
-constexpr std::size_t stride = 4;
-constexpr std::size_t pair_slots = 1024;  // a power of two
+// Finding the markers of a line in one pass. Every marker is at least `stride` + 2 characters long,
+// so wherever one begins, its characters k to k + 2, for exactly one k below `stride`, stand at a
+// position that is a multiple of `stride`. The line is looked at only there: the three characters
+// found are looked up in `marker_keys`, which names each row and offset k whose marker holds them
+// at k, and only those markers are compared, from k characters earlier.
+constexpr std::size_t stride = 3;
+constexpr std::size_t key_slots = 1024;  // a power of two
 
-// The slot of a pair of characters; pairs that share a slot only cost a comparison more.
-constexpr std::size_t pair_slot(char first, char second) {
-    unsigned pair = static_cast<unsigned char>(first) << 8 | static_cast<unsigned char>(second);
-    return (pair * 40503u) >> 6 & (pair_slots - 1);
+// The three characters at `text` as one number, the first in the lowest bits.
+std::uint32_t key_at(const char* text) {
+    if constexpr (std::endian::native == std::endian::little) {
+        std::uint32_t word;
+        std::memcpy(&word, text, sizeof word);
+        return word & 0xFFFFFF;
+    }
+    return static_cast<unsigned char>(text[0]) | static_cast<unsigned char>(text[1]) << 8 |
+           static_cast<unsigned char>(text[2]) << 16;
 }
 
-// Bit stride * row + k of a slot is set when the marker of that row holds, at offset k, a pair of
-// characters that falls in the slot.
-constexpr std::array<std::uint64_t, pair_slots> marker_pairs = [] {
+// The slot of a key; keys that share a slot only cost a comparison more.
+constexpr std::size_t key_slot(std::uint32_t key) { return (key * 2654435761u) >> 22 & (key_slots - 1); }
+
+// Bit stride * row + k of a slot is set when the marker of that row holds, at offset k, three
+// characters whose key falls in the slot.
+constexpr std::array<std::uint64_t, key_slots> marker_keys = [] {
     static_assert(marker_count * stride <= 64, "a slot holds a bit for each row and offset");
-    std::array<std::uint64_t, pair_slots> slots{};
+    std::array<std::uint64_t, key_slots> slots{};
     for (std::size_t row = 0; row < marker_count; ++row) {
         std::string_view marker = marker_table[row].text;
         for (std::size_t k = 0; k < stride; ++k) {
-            slots[pair_slot(marker[k], marker[k + 1])] |= std::uint64_t{1} << (stride * row + k);
+            std::uint32_t key = static_cast<unsigned char>(marker[k]) | static_cast<unsigned char>(marker[k + 1]) << 8 |
+                                static_cast<unsigned char>(marker[k + 2]) << 16;
+            slots[key_slot(key)] |= std::uint64_t{1} << (stride * row + k);
         }
     }
     return slots;
 }();
 
-// The first eight characters of a marker in the order a load from memory puts them, and the mask
-// that keeps as many of them as the marker has.
-struct marker_head {
-    std::uint64_t bytes;
-    std::uint64_t mask;
+// A marker as three words of eight characters, in the order a load from memory puts them, with
+// the masks that keep as many characters as the marker has; a shorter marker has empty words.
+constexpr std::size_t marker_words = 3;
+struct marker_image {
+    std::uint64_t bytes[marker_words];
+    std::uint64_t masks[marker_words];
 };
 
-constexpr std::array<marker_head, marker_count> marker_heads = [] {
-    std::array<marker_head, marker_count> heads{};
+constexpr std::array<marker_image, marker_count> marker_images = [] {
+    std::array<marker_image, marker_count> images{};
     for (std::size_t row = 0; row < marker_count; ++row) {
         std::string_view marker = marker_table[row].text;
-        for (std::size_t i = 0; i < 8 && i < marker.size(); ++i) {
-            unsigned shift = std::endian::native == std::endian::little ? 8 * i : 56 - 8 * i;
-            heads[row].bytes |= std::uint64_t{static_cast<unsigned char>(marker[i])} << shift;
-            heads[row].mask |= std::uint64_t{0xFF} << shift;
+        for (std::size_t i = 0; i < marker.size(); ++i) {
+            unsigned shift = std::endian::native == std::endian::little ? 8 * (i % 8) : 56 - 8 * (i % 8);
+            images[row].bytes[i / 8] |= std::uint64_t{static_cast<unsigned char>(marker[i])} << shift;
+            images[row].masks[i / 8] |= std::uint64_t{0xFF} << shift;
         }
     }
-    return heads;
+    return images;
 }();
 
+constexpr bool markers_fit_their_images() {
+    return std::ranges::all_of(marker_table, [](const marker_row& row) { return row.text.size() <= 8 * marker_words; });
+}
+static_assert(markers_fit_their_images(), "a marker longer than its image would be compared in part only");
+
 constexpr bool markers_longer_than_stride() {
-    return std::ranges::all_of(marker_table, [](const marker_row& row) { return row.text.size() > stride; });
+    return std::ranges::all_of(marker_table, [](const marker_row& row) { return row.text.size() >= stride + 2; });
 }
 static_assert(markers_longer_than_stride(), "a shorter marker could be stepped over");
 
@@ -241,33 +259,38 @@ void handle_marker(marker_action action, const char* line) {
     }
 }
 
-// Whether the marker of the row stands in the line at `start`; where eight characters are left,
-// those are compared in one step first, which settles most pairs that only looked like a marker's.
+// Whether the marker of the row stands in the line at `start`, compared eight characters at a time.
 bool marker_at(const char* line, std::size_t length, std::size_t start, std::size_t row) {
-    std::string_view marker = marker_table[row].text;
-    if (marker.size() > length - start) {
+    if (marker_table[row].text.size() > length - start) {
         return false;
     }
-    std::size_t compared = 0;
-    if (length - start >= 8) {
-        std::uint64_t head;
-        std::memcpy(&head, line + start, 8);
-        if ((head & marker_heads[row].mask) != marker_heads[row].bytes) {
-            return false;
-        }
-        compared = std::min<std::size_t>(8, marker.size());
+    const marker_image& image = marker_images[row];
+    std::uint64_t differences = 0;
+    for (std::size_t word = 0; word < marker_words; ++word) {
+        std::uint64_t bytes;
+        std::memcpy(&bytes, line + start + 8 * word, sizeof bytes);
+        differences |= (bytes & image.masks[word]) ^ image.bytes[word];
     }
-    return std::memcmp(line + start + compared, marker.data() + compared, marker.size() - compared) == 0;
+    return differences == 0;
 }
 
+// Whether one of the three characters of a key is a NUL.
+bool holds_nul(std::uint32_t key) { return ((key - 0x010101u) & ~key & 0x808080u) != 0; }
+
 // The row of the first marker in table order that occurs in the line, or marker_count for none.
-// The line is seen as a text: up to its first NUL byte; line[length] must be readable (the
-// terminator). A row after the best one found so far is never compared.
+// The line is seen as a text: up to its first NUL byte, at the latest its terminator at
+// line[length]. The keys cover every character, and a marker before that NUL lies wholly in keys
+// before the one holding it, so the search ends at that key. The line is read up to line_padding
+// bytes past its end: the buffer must hold them. A row after the best one found so far is never
+// compared.
 std::size_t first_marker(const char* line, std::size_t length) {
-    length = strnlen(line, length);
     std::size_t best = marker_count;
-    for (std::size_t at = 0; at < length; at += stride) {
-        for (std::uint64_t hits = marker_pairs[pair_slot(line[at], line[at + 1])]; hits != 0; hits &= hits - 1) {
+    for (std::size_t at = 0;; at += stride) {
+        std::uint32_t key = key_at(line + at);
+        if (holds_nul(key)) {
+            break;
+        }
+        for (std::uint64_t hits = marker_keys[key_slot(key)]; hits != 0; hits &= hits - 1) {
             auto bit = static_cast<std::size_t>(std::countr_zero(hits));
             std::size_t row = bit / stride;
             std::size_t offset = bit % stride;
@@ -318,8 +341,8 @@ int analyse_log(const char* log_path) {
     }
     protect_usage_log(analysis.log);
     open_reports();
-    char line[line_buffer_size];
-    while (std::size_t length = read_piece(analysis.log, line, sizeof line)) {
+    char line[line_buffer_size + line_padding] = {};
+    while (std::size_t length = read_piece(analysis.log, line, line_buffer_size)) {
         if (!append_session_line(line, length)) {
             print_error(msg::no_memory_for_line);
             print_error(msg::data_truncated);

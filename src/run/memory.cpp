@@ -16,6 +16,38 @@ struct memory_state {
 
 memory_state memory{};
 
+// Small blocks (the records and short texts that make up most of what the program allocates,
+// a few for every transfer) are kept for reuse when released, instead of going back to the C
+// library each time: one list of free blocks per size class of 16 bytes, up to 128 bytes. A header
+// in front of each block holds its class; class 0 is a block of any size, from malloc and back to
+// free. Under AddressSanitizer every block goes to free, so that a use after release is caught.
+constexpr std::size_t class_step = 16;
+constexpr std::size_t small_classes = 8;
+
+struct block_header {
+    std::size_t size_class;  // 1 to small_classes, or 0 for a block that goes back to free
+    std::size_t unused;      // keeps the block behind the header aligned as malloc aligns
+};
+
+struct free_block {
+    free_block* next;
+};
+
+free_block* free_blocks[small_classes + 1];  // by class; index 0 unused
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool keeps_small_blocks = false;
+#else
+constexpr bool keeps_small_blocks = true;
+#endif
+
+std::size_t size_class_of(std::size_t size) {
+    if (!keeps_small_blocks || size > small_classes * class_step) {
+        return 0;
+    }
+    return size == 0 ? 1 : (size + class_step - 1) / class_step;
+}
+
 bool injected_failure() {
     ++memory.attempts;
     bool fails = memory.mode == failure_mode::once ? memory.attempts == memory.fail_at
@@ -32,18 +64,36 @@ void* allocate_memory(std::size_t size) {
     if (memory.fail_at != 0 && injected_failure()) {
         return nullptr;
     }
-    void* block = std::malloc(size == 0 ? 1 : size);
-    if (block != nullptr) {
+    std::size_t size_class = size_class_of(size);
+    if (size_class != 0 && free_blocks[size_class] != nullptr) {
+        free_block* block = free_blocks[size_class];
+        free_blocks[size_class] = block->next;
         ++memory.outstanding;
+        return block;
     }
-    return block;
+    std::size_t room = size_class != 0 ? size_class * class_step : size;
+    auto* header = static_cast<block_header*>(std::malloc(sizeof(block_header) + room));
+    if (header == nullptr) {
+        return nullptr;
+    }
+    header->size_class = size_class;
+    ++memory.outstanding;
+    return header + 1;
 }
 
 void release_memory(void* block) {
-    if (block != nullptr) {
-        --memory.outstanding;
-        std::free(block);
+    if (block == nullptr) {
+        return;
     }
+    --memory.outstanding;
+    auto* header = static_cast<block_header*>(block) - 1;
+    if (header->size_class == 0) {
+        std::free(header);
+        return;
+    }
+    auto* released = static_cast<free_block*>(block);
+    released->next = free_blocks[header->size_class];
+    free_blocks[header->size_class] = released;
 }
 
 void fail_allocation(long nth, failure_mode mode) {

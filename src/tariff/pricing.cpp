@@ -43,6 +43,12 @@ std::int32_t clock_field(const char*& p, const char* separators) {
 }  // namespace
 
 std::int32_t band_clock_value(const char* text) {
+    // The usual HH:MM (no more digits behind it) is read at once; any other text field by field.
+    auto is_digit = [](char c) { return c >= '0' && c <= '9'; };
+    if (is_digit(text[0]) && is_digit(text[1]) && text[2] == ':' && is_digit(text[3]) && is_digit(text[4]) &&
+        !is_digit(text[5])) {
+        return ((text[0] - '0') * 10 + text[1] - '0') * 100 + (text[3] - '0') * 10 + text[4] - '0';
+    }
     const char* p = text;
     std::int64_t hours = clock_field(p, ": ");
     std::int64_t minutes = clock_field(p, ": \n");
