@@ -17,12 +17,14 @@ struct memory_state {
 memory_state memory{};
 
 // Small blocks (the records and short texts that make up most of what the program allocates,
-// a few for every transfer) are kept for reuse when released, instead of going back to the C
-// library each time: one list of free blocks per size class of 16 bytes, up to 128 bytes. A header
-// in front of each block holds its class; class 0 is a block of any size, from malloc and back to
-// free. Under AddressSanitizer every block goes to free, so that a use after release is caught.
+// a few for every transfer) are cut from slabs and kept for reuse when released, instead of going
+// to and from the C library each time: one list of free blocks per size class of 16 bytes, up to
+// 128 bytes. A header in front of each block holds its class; class 0 is a block of any size, from
+// malloc and back to free. Under AddressSanitizer every block goes to free, so that a use after
+// release is caught.
 constexpr std::size_t class_step = 16;
 constexpr std::size_t small_classes = 8;
+constexpr std::size_t slab_size = std::size_t{64} * 1024;  // kept for the rest of the run once taken
 
 struct block_header {
     std::size_t size_class;  // 1 to small_classes, or 0 for a block that goes back to free
@@ -34,12 +36,34 @@ struct free_block {
 };
 
 free_block* free_blocks[small_classes + 1];  // by class; index 0 unused
+char* slab_rest = nullptr;                   // the part of the newest slab not cut yet
+std::size_t slab_room = 0;                   // its size
 
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool keeps_small_blocks = false;
 #else
 constexpr bool keeps_small_blocks = true;
 #endif
+
+// A new block with its header: cut from the newest slab, or from malloc for class 0.
+block_header* new_block(std::size_t size_class, std::size_t size) {
+    if (size_class == 0) {
+        return static_cast<block_header*>(std::malloc(sizeof(block_header) + size));
+    }
+    std::size_t bytes = sizeof(block_header) + size_class * class_step;
+    if (slab_room < bytes) {
+        auto* slab = static_cast<char*>(std::malloc(slab_size));
+        if (slab == nullptr) {
+            return nullptr;
+        }
+        slab_rest = slab;
+        slab_room = slab_size;
+    }
+    auto* header = reinterpret_cast<block_header*>(slab_rest);
+    slab_rest += bytes;
+    slab_room -= bytes;
+    return header;
+}
 
 std::size_t size_class_of(std::size_t size) {
     if (!keeps_small_blocks || size > small_classes * class_step) {
@@ -71,8 +95,7 @@ void* allocate_memory(std::size_t size) {
         ++memory.outstanding;
         return block;
     }
-    std::size_t room = size_class != 0 ? size_class * class_step : size;
-    auto* header = static_cast<block_header*>(std::malloc(sizeof(block_header) + room));
+    block_header* header = new_block(size_class, size);
     if (header == nullptr) {
         return nullptr;
     }
