@@ -123,7 +123,6 @@ constexpr bool markers_longer_than_stride() {
 }
 static_assert(markers_longer_than_stride(), "a shorter marker could be stepped over");
 
-constexpr delimiter_set word_delimiters{" \t\n"};
 // Every letter of "Elapsed time online" is a delimiter here, so the token is the duration behind it.
 constexpr delimiter_set online_delimiters{" Elapsed time on line\n"};
 constexpr delimiter_set before_name_delimiters{":\t\n"};
@@ -142,6 +141,24 @@ constexpr char default_removed_name[] = "KORVEN.TRS";
 constexpr char default_statistics_name[] = "KORVEN.STT";
 
 // ---------------------------------------------------------------- taking tokens
+
+// Words are taken with take_word: the handlers read the line buffer, which is padded.
+void skip_words(const char*& cursor, int count) {
+    token dropped;
+    for (int i = 0; i < count; ++i) {
+        take_word(cursor, dropped);
+    }
+}
+
+template <std::size_t capacity>
+void take_word_into(const char*& cursor, char (&field)[capacity]) {
+    token taken{};
+    if (take_word(cursor, taken)) {
+        copy_text(field, taken.start, taken.length);
+    } else {
+        field[0] = '\0';
+    }
+}
 
 void skip_tokens(const char*& cursor, const delimiter_set& delimiters, int count) {
     token dropped;
@@ -171,7 +188,7 @@ std::int16_t speed_value(const char* text) {
 // ---------------------------------------------------------------- what each line does
 
 void take_online_time(const char* cursor) {
-    skip_tokens(cursor, word_delimiters, 2);
+    skip_words(cursor, 2);
     token online;
     if (!take_token(cursor, online_delimiters, online)) {
         return;  // no time at all counts as zero time
@@ -187,8 +204,8 @@ void take_online_time(const char* cursor) {
 
 void take_connection(const char* cursor) {
     call_fields& call = analysis.call_record;
-    take_into(cursor, word_delimiters, call.date);
-    take_into(cursor, word_delimiters, call.time);
+    take_word_into(cursor, call.date);
+    take_word_into(cursor, call.time);
     skip_tokens(cursor, before_name_delimiters, 1);
     take_into(cursor, name_delimiters, call.name);
     analysis.call_finished = false;
@@ -196,27 +213,27 @@ void take_connection(const char* cursor) {
 }
 
 void take_phone(const char* cursor) {
-    skip_tokens(cursor, word_delimiters, 3);
+    skip_words(cursor, 3);
     skip_tokens(cursor, before_phone_delimiters, 1);
     take_into(cursor, phone_delimiters, analysis.call_record.phone);
     analysis.session_has_no_call = false;
 }
 
 void take_direction(const char* cursor, direction way) {
-    skip_tokens(cursor, word_delimiters, 4);
-    take_into(cursor, word_delimiters, analysis.pending_transfer.protocol);
+    skip_words(cursor, 4);
+    take_word_into(cursor, analysis.pending_transfer.protocol);
     analysis.transfer_direction = way;
 }
 
 void take_file_name(const char* cursor) {
-    skip_tokens(cursor, word_delimiters, 2);
+    skip_words(cursor, 2);
     skip_tokens(cursor, before_file_delimiters, 1);
-    skip_tokens(cursor, word_delimiters, 1);
-    take_into(cursor, word_delimiters, analysis.pending_transfer.file_name);
+    skip_words(cursor, 1);
+    take_word_into(cursor, analysis.pending_transfer.file_name);
 }
 
 void take_speed(const char* cursor) {
-    skip_tokens(cursor, word_delimiters, 2);
+    skip_words(cursor, 2);
     char speed[line_buffer_size];
     take_into(cursor, speed_delimiters, speed);
     transfer_values& transfer = analysis.pending_transfer;
@@ -227,15 +244,15 @@ void take_speed(const char* cursor) {
 }
 
 void take_exit(const char* cursor) {
-    skip_tokens(cursor, word_delimiters, 1);
-    take_into(cursor, word_delimiters, analysis.call_record.exit_time);
+    skip_words(cursor, 1);
+    take_word_into(cursor, analysis.call_record.exit_time);
     finish_call();
     reset_call();
 }
 
 void take_hangup(const char* cursor) {
-    skip_tokens(cursor, word_delimiters, 1);
-    take_into(cursor, word_delimiters, analysis.call_record.hangup_time);
+    skip_words(cursor, 1);
+    take_word_into(cursor, analysis.call_record.hangup_time);
 }
 
 void handle_marker(marker_action action, const char* line) {

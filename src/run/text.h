@@ -2,7 +2,9 @@
 // after the other, each with its own delimiters, the way the log and the tariff file are read.
 #pragma once
 
+#include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 namespace korven {
@@ -61,6 +63,45 @@ inline bool take_token(const char*& cursor, const delimiter_set& delimiters, tok
     taken.start = cursor;
     while (delimiters.kind_of(*cursor) == delimiter_set::ordinary) {
         ++cursor;
+    }
+    taken.length = static_cast<std::size_t>(cursor - taken.start);
+    if (*cursor != '\0') {
+        ++cursor;
+    }
+    return true;
+}
+
+/// The delimiters of a word: blank, tab and line feed.
+inline constexpr delimiter_set word_delimiters{" \t\n"};
+
+/// take_token with word_delimiters, for the words that most log lines are made of: eight
+/// characters are passed at a time where none of them is below 0x21 (each word delimiter and the
+/// NUL that ends the text are). The text must be followed, past its terminator, by at least eight
+/// readable bytes, as in a padded buffer.
+inline bool take_word(const char*& cursor, token& taken) {
+    while (word_delimiters.kind_of(*cursor) == delimiter_set::delimiter) {
+        ++cursor;
+    }
+    if (*cursor == '\0') {
+        return false;
+    }
+    taken.start = cursor;
+    constexpr std::uint64_t every_byte = 0x0101010101010101;
+    constexpr std::uint64_t top_bits = 0x80 * every_byte;
+    for (;;) {
+        std::uint64_t word;
+        std::memcpy(&word, cursor, sizeof word);
+        std::uint64_t below = (word - 0x21 * every_byte) & ~word & top_bits;  // the first one is exact
+        if (below == 0) {
+            cursor += sizeof word;
+            continue;
+        }
+        int bit = std::endian::native == std::endian::little ? std::countr_zero(below) : std::countl_zero(below);
+        cursor += bit / 8;
+        if (word_delimiters.kind_of(*cursor) != delimiter_set::ordinary) {
+            break;
+        }
+        ++cursor;  // a control character inside the word
     }
     taken.length = static_cast<std::size_t>(cursor - taken.start);
     if (*cursor != '\0') {
