@@ -104,11 +104,6 @@ void restore_terminal();
 
 /// Writes the call list's header line.
 void write_call_list_header();
-/// Room for one line of the call list: its fixed columns and a cost written in full.
-inline constexpr std::size_t call_line_capacity = 128;
-/// Puts the call's line of the call list into `line`, just as the format
-/// "\n%8.8s %8.8s %17.17s %-17.17s %8.8s %6.2f" would put it, and returns its length.
-std::size_t format_call_line(const call_fields& call, float cost, char (&line)[call_line_capacity]);
 /// Completes the open call once: settles it, merges it into the statistics and writes its line.
 void finish_call();
 /// Makes sure the call has an online time (or "error") and prices it.
