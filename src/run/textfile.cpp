@@ -24,6 +24,19 @@ bool is_directory(int fd) {
     return fstat(fd, &status) == 0 && S_ISDIR(status.st_mode);
 }
 
+// Opens a file, never a directory: a directory given as a path is a path that cannot be opened.
+int open_file(const char* path, int flags) {
+    int fd;
+    do {
+        fd = ::open(path, flags | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd >= 0 && is_directory(fd)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 // Makes sure at least one byte is waiting; false when the file has nothing more.
 bool refill(text_reader& reader) {
     if (reader.next < reader.filled) {
@@ -94,15 +107,8 @@ std::size_t copy_plain_run(char* to, const char* from, std::size_t length) {
 }  // namespace
 
 bool open_reader(text_reader& reader, const char* path) {
-    int fd;
-    do {
-        fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
+    int fd = open_file(path, O_RDONLY);
     if (fd < 0) {
-        return false;
-    }
-    if (is_directory(fd)) {
-        ::close(fd);
         return false;
     }
     reader.fd = fd;
@@ -217,15 +223,8 @@ void put_bytes(text_writer& writer, const char* bytes, std::size_t length) {
 }  // namespace
 
 bool open_writer(text_writer& writer, const char* path) {
-    int fd;
-    do {
-        fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    } while (fd < 0 && errno == EINTR);
+    int fd = open_file(path, O_WRONLY | O_CREAT | O_TRUNC);
     if (fd < 0) {
-        return false;
-    }
-    if (is_directory(fd)) {
-        ::close(fd);
         return false;
     }
     writer.fd = fd;
