@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -29,9 +30,11 @@ bool user_keeps_session() {
 unsigned long long available_system_memory() {
     unsigned long long kilobytes = 0;
     if (std::FILE* info = std::fopen("/proc/meminfo", "r")) {
+        constexpr char available[] = "MemAvailable:";
         char line[128];
         while (std::fgets(line, sizeof line, info) != nullptr) {
-            if (std::sscanf(line, "MemAvailable: %llu kB", &kilobytes) == 1) {
+            if (std::strncmp(line, available, sizeof available - 1) == 0) {
+                kilobytes = std::strtoull(line + sizeof available - 1, nullptr, 10);
                 break;
             }
         }
@@ -53,9 +56,9 @@ bool address_space_room(unsigned long long& room) {
     }
     unsigned long long used = 0;
     if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
-        unsigned long long pages = 0;
-        if (std::fscanf(statm, "%llu", &pages) == 1) {
-            used = pages * static_cast<unsigned long long>(sysconf(_SC_PAGESIZE));
+        char sizes[128];
+        if (std::fgets(sizes, sizeof sizes, statm) != nullptr) {
+            used = std::strtoull(sizes, nullptr, 10) * static_cast<unsigned long long>(sysconf(_SC_PAGESIZE));
         }
         std::fclose(statm);
     }

@@ -86,7 +86,8 @@ float further_units(float beyond_first_block, float unit_minutes) {
 // Every intermediate result is a float, rounded before the next step.
 float cost_with_row(const tariff_entry& row, const char* online) {
     seconds_count seconds = parse_clock_text(online);
-    float minutes = static_cast<float>(seconds / 60);
+    seconds_count whole_minutes = seconds / 60;  // seconds below a whole minute never count
+    auto minutes = static_cast<float>(whole_minutes);
     float cost = row.first_minutes * row.first_rate;
     if (row.first_minutes <= minutes) {
         float beyond = minutes - row.first_minutes;

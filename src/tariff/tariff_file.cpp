@@ -1,5 +1,6 @@
 #include "tariff/tariff.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -34,12 +35,8 @@ constexpr delimiter_set field_delimiters[field_count] = {
 };
 
 bool is_skipped(const char* line) {
-    for (const char* marker : skip_markers) {
-        if (std::strstr(line, marker) != nullptr) {
-            return true;
-        }
-    }
-    return false;
+    return std::any_of(std::begin(skip_markers), std::end(skip_markers),
+                       [line](const char* marker) { return std::strstr(line, marker) != nullptr; });
 }
 
 bool take_field(const char*& cursor, const delimiter_set& delimiters, std::string& field) {

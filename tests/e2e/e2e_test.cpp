@@ -126,7 +126,7 @@ public:
             EXPECT_EQ(bytes, found[name]) << "file " << name;
         }
         for (const auto& [name, bytes] : found) {
-            if (wanted.count(name) == 0) {
+            if (!wanted.contains(name)) {
                 ASSERT_TRUE(inputs.count(name)) << "unexpected file " << name;
                 EXPECT_EQ(inputs[name], bytes) << "input file changed: " << name;
             }

@@ -52,12 +52,12 @@ protected:
                                                   "\nError 11 : Not enough memory in allocating line in sess1",
                                                   "\n           Data might be truncated"}));
         EXPECT_EQ("\nDone\n", strip_messages(result.out, {"\nNot enough memory"}));
-        ASSERT_TRUE(result.files.count("KORVEN.TLC"));
+        ASSERT_TRUE(result.files.contains("KORVEN.TLC"));
         expect_call_list_layout(result.files.at("KORVEN.TLC"));
-        ASSERT_TRUE(result.files.count("KORVEN.STT"));
+        ASSERT_TRUE(result.files.contains("KORVEN.STT"));
         expect_statistics_layout(result.files.at("KORVEN.STT"));
         for (const char* split : {"KORVEN.USE", "KORVEN.TRS"}) {
-            if (result.files.count(split)) {
+            if (result.files.contains(split)) {
                 SCOPED_TRACE(split);
                 std::string as_read = log;
                 std::erase(as_read, '\r');

@@ -18,7 +18,7 @@ protected:
     }
     void TearDown() override { reset_tariff_state(); }
 
-    void add(const char* prefix, const char* start, const char* end, float first_minutes, float first_rate,
+    static void add(const char* prefix, const char* start, const char* end, float first_minutes, float first_rate,
              float unit_minutes, float unit_price) {
         tariffs.tariff_list =
             append_tariff(tariffs.tariff_list, prefix, start, end, first_minutes, first_rate, unit_minutes, unit_price);
