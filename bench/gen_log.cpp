@@ -53,7 +53,9 @@ struct rng {
     // True with the given chance in percent.
     bool percent(int p) { return static_cast<int>(next() % 100) < p; }
     template <class T, std::size_t N>
-    const T& pick(const std::array<T, N>& a) { return a[next() % N]; }
+    const T& pick(const std::array<T, N>& a) {
+        return a[next() % N];
+    }
 };
 
 // ---------------------------------------------------------------- output
@@ -70,9 +72,11 @@ public:
     }
     ~out_file() { close(); }
     void close() {
-        if (!f_) return;
+        if (!f_)
+            return;
         flush();
-        if (std::fclose(f_) != 0) fail();
+        if (std::fclose(f_) != 0)
+            fail();
         f_ = nullptr;
     }
     void put(std::string_view s) { buf_.append(s); }
@@ -80,15 +84,18 @@ public:
     // Ends a line with CR LF and flushes in large blocks.
     void eol() {
         buf_.append("\r\n");
-        if (buf_.size() >= cap) flush();
+        if (buf_.size() >= cap)
+            flush();
     }
     std::uint64_t written() const { return done_ + buf_.size(); }
 
 private:
     static constexpr std::size_t cap = 8u << 20;
     void flush() {
-        if (buf_.empty()) return;
-        if (std::fwrite(buf_.data(), 1, buf_.size(), f_) != buf_.size()) fail();
+        if (buf_.empty())
+            return;
+        if (std::fwrite(buf_.data(), 1, buf_.size(), f_) != buf_.size())
+            fail();
         done_ += buf_.size();
         buf_.clear();
     }
@@ -143,7 +150,8 @@ private:
         ++days_;
         static constexpr int month_len[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
         int len = month_len[month_ - 1];
-        if (month_ == 2 && (year_ % 4 == 0 && (year_ % 100 != 0 || year_ % 400 == 0))) len = 29;
+        if (month_ == 2 && (year_ % 4 == 0 && (year_ % 100 != 0 || year_ % 400 == 0)))
+            len = 29;
         if (++day_ > len) {
             day_ = 1;
             if (++month_ > 12) {
@@ -200,7 +208,7 @@ constexpr std::array<area, 7> areas = {{
 }};
 
 struct system_info {
-    std::string name;   // as logged after "Connected with :", leading blank included
+    std::string name;  // as logged after "Connected with :", leading blank included
     std::string phone;
     std::string settings;
     int baud = 2400;
@@ -208,7 +216,8 @@ struct system_info {
 
 std::string make_phone(rng& r) {
     long total = 0;
-    for (const auto& a : areas) total += a.weight;
+    for (const auto& a : areas)
+        total += a.weight;
     long x = r.range(0, total - 1);
     const area* chosen = &areas[0];
     for (const auto& a : areas) {
@@ -219,7 +228,8 @@ std::string make_phone(rng& r) {
         x -= a.weight;
     }
     std::string p = chosen->prefix;
-    if (p.size() == 5) p += std::to_string(r.range(10, 99)) + "-";  // international: city group too
+    if (p.size() == 5)
+        p += std::to_string(r.range(10, 99)) + "-";  // international: city group too
     p += std::to_string(r.range(2000000, 9999999));
     return p;
 }
@@ -236,18 +246,18 @@ void pick_line(rng& r, system_info& s) {
 // line length the log allows.
 std::vector<system_info> make_systems(rng& r, std::size_t count) {
     static constexpr std::array<const char*, 24> first = {
-        "Dark",    "Silver",   "Blue",   "Midnight", "Lost",   "Crystal", "Iron",  "Golden",
-        "Hidden",  "Red",      "Northern", "Electric", "Quiet", "Wild",   "Frozen", "Outer",
-        "Lunar",   "Solar",    "Ancient", "Twin",    "Amber",  "Copper",  "Misty", "Rusty"};
+        "Dark",   "Silver", "Blue",     "Midnight", "Lost",  "Crystal", "Iron",   "Golden",
+        "Hidden", "Red",    "Northern", "Electric", "Quiet", "Wild",    "Frozen", "Outer",
+        "Lunar",  "Solar",  "Ancient",  "Twin",     "Amber", "Copper",  "Misty",  "Rusty"};
     static constexpr std::array<const char*, 24> second = {
-        "Tower",   "Harbor",  "Castle",  "Forest",  "River",   "Garden",  "Bridge",  "Valley",
-        "Planet",  "Station", "Lighthouse", "Dragon", "Circuit", "Library", "Workshop", "Island",
-        "Mountain", "Swamp",  "Engine",  "Attic",   "Cellar",  "Orchard", "Canyon",  "Comet"};
-    static constexpr std::array<const char*, 10> third = {
-        "BBS", "Board", "Net", "Online", "Exchange", "Link", "Point", "Systems", "Hub", "BBS"};
-    static constexpr std::array<const char*, 8> odd = {
-        "2nd Floor BBS", "The Underground", "ZX Corner", "abacus board",
-        "Node-7 Fido", "#1 Shareware", "PC-Club Amsterdam", "The Byte Shop"};
+        "Tower",    "Harbor",  "Castle",     "Forest", "River",   "Garden",  "Bridge",   "Valley",
+        "Planet",   "Station", "Lighthouse", "Dragon", "Circuit", "Library", "Workshop", "Island",
+        "Mountain", "Swamp",   "Engine",     "Attic",  "Cellar",  "Orchard", "Canyon",   "Comet"};
+    static constexpr std::array<const char*, 10> third = {"BBS",  "Board", "Net",     "Online", "Exchange",
+                                                          "Link", "Point", "Systems", "Hub",    "BBS"};
+    static constexpr std::array<const char*, 8> odd = {"2nd Floor BBS",     "The Underground", "ZX Corner",
+                                                       "abacus board",      "Node-7 Fido",     "#1 Shareware",
+                                                       "PC-Club Amsterdam", "The Byte Shop"};
 
     std::vector<system_info> out;
     std::vector<std::string> seen;
@@ -259,7 +269,8 @@ std::vector<system_info> make_systems(rng& r, std::size_t count) {
     }
     while (out.size() < count) {
         std::string n = " ";
-        if (r.percent(20)) n += "The ";
+        if (r.percent(20))
+            n += "The ";
         n += r.pick(first);
         n += ' ';
         n += r.pick(second);
@@ -267,8 +278,10 @@ std::vector<system_info> make_systems(rng& r, std::size_t count) {
         n += r.pick(third);
         bool dup = false;
         for (const auto& s : seen)
-            if (s == n) dup = true;
-        if (dup) continue;
+            if (s == n)
+                dup = true;
+        if (dup)
+            continue;
         seen.push_back(n);
         system_info s;
         s.name = std::move(n);
@@ -321,10 +334,10 @@ public:
     // file has gone through. The clock moves by `pause` seconds between the
     // direction and file lines and by `seconds` while the file goes through.
     void transfer(bool upload, int cps, long pause, long seconds) {
-        static constexpr std::array<const char*, 7> protocols = {
-            "Zmodem", "Zmodem", "Ymodem", "Xmodem", "Kermit", "SEAlink", "Ymodem-G"};
-        static constexpr std::array<const char*, 8> exts = {
-            ".ZIP", ".ZIP", ".ARC", ".LZH", ".TXT", ".EXE", ".GIF", ".PAK"};
+        static constexpr std::array<const char*, 7> protocols = {"Zmodem", "Zmodem",  "Ymodem",  "Xmodem",
+                                                                 "Kermit", "SEAlink", "Ymodem-G"};
+        static constexpr std::array<const char*, 8> exts = {".ZIP", ".ZIP", ".ARC", ".LZH",
+                                                            ".TXT", ".EXE", ".GIF", ".PAK"};
         clock.stamp(o_);
         o_.put(upload ? "Upload using " : "Download using ");
         o_.put(r_.pick(protocols));
@@ -335,7 +348,8 @@ public:
         o_.put(upload ? "++ File : C:\\UP\\" : "++ File : D:\\DL\\");
         char nm[8];
         long len = r_.range(3, 8);
-        for (long i = 0; i < len; ++i) nm[i] = static_cast<char>('A' + r_.range(0, 25));
+        for (long i = 0; i < len; ++i)
+            nm[i] = static_cast<char>('A' + r_.range(0, 25));
         o_.put(std::string_view(nm, static_cast<std::size_t>(len)));
         o_.put(r_.pick(exts));
         o_.eol();
@@ -360,25 +374,31 @@ int cps_for(rng& r, int baud) {
 
 // A system picked with a skew: a few favourites take half of all calls.
 std::size_t pick_system(rng& r, std::size_t count) {
-    if (r.percent(50)) return static_cast<std::size_t>(r.range(0, 29)) % count;
+    if (r.percent(50))
+        return static_cast<std::size_t>(r.range(0, 29)) % count;
     return static_cast<std::size_t>(r.range(0, static_cast<long>(count) - 1));
 }
 
 // One realistic session: open, zero to four calls, exit, close (the close
 // line left out when `with_close` is false).
-void realistic_session(log_writer& w, rng& r, const std::vector<system_info>& systems,
-                       std::vector<bool>& used, bool with_close) {
+void realistic_session(log_writer& w, rng& r, const std::vector<system_info>& systems, std::vector<bool>& used,
+                       bool with_close) {
     w.clock.advance(r.range(300, 36000));
     w.opened();
     w.clock.advance(r.range(1, 20));
 
     int calls;
     long k = r.range(0, 99);
-    if (k < 12) calls = 0;
-    else if (k < 45) calls = 1;
-    else if (k < 70) calls = 2;
-    else if (k < 88) calls = 3;
-    else calls = 4;
+    if (k < 12)
+        calls = 0;
+    else if (k < 45)
+        calls = 1;
+    else if (k < 70)
+        calls = 2;
+    else if (k < 88)
+        calls = 3;
+    else
+        calls = 4;
 
     bool ended_by_exit = false;
     for (int c = 0; c < calls; ++c) {
@@ -424,7 +444,8 @@ void realistic_session(log_writer& w, rng& r, const std::vector<system_info>& sy
             break;
         }
         bool hung_up = r.percent(80);
-        if (hung_up) w.hangup();
+        if (hung_up)
+            w.hangup();
         w.clock.advance(r.range(0, 1));
         std::uint64_t online = w.clock.absolute() - start;
         w.online(online == 0 ? 1 : online);
@@ -438,16 +459,19 @@ void realistic_session(log_writer& w, rng& r, const std::vector<system_info>& sy
         w.voice();
         w.clock.advance(r.range(60, 900));
     }
-    if (!ended_by_exit) w.clock.advance(r.range(2, 60));
+    if (!ended_by_exit)
+        w.clock.advance(r.range(2, 60));
     w.exiting();
     w.clock.advance(r.range(0, 1));  // drawn either way: noclose keeps the same content
-    if (with_close) w.closed();
+    if (with_close)
+        w.closed();
 }
 
 void shape_realistic(log_writer& w, rng& r, std::uint64_t bytes, bool with_close) {
     auto systems = make_systems(r, 300);
     std::vector<bool> used(systems.size(), false);
-    while (w.written() < bytes) realistic_session(w, r, systems, used, with_close);
+    while (w.written() < bytes)
+        realistic_session(w, r, systems, used, with_close);
 }
 
 // Every call to a new system, names ascending; sessions of one to four calls,
@@ -527,12 +551,12 @@ void write_tariffs(const std::string& path) {
     o.eol();
     for (const auto& a : areas) {
         char row[80];
-        std::snprintf(row, sizeof row, "%-7s 08:00-18:00   3   %s   1   %s", a.prefix,
-                      a.day_first_rate, a.day_unit_price);
+        std::snprintf(row, sizeof row, "%-7s 08:00-18:00   3   %s   1   %s", a.prefix, a.day_first_rate,
+                      a.day_unit_price);
         o.put(row);
         o.eol();
-        std::snprintf(row, sizeof row, "%-7s 18:00-08:00   3   %s   2   %s", a.prefix,
-                      a.night_first_rate, a.night_unit_price);
+        std::snprintf(row, sizeof row, "%-7s 18:00-08:00   3   %s   2   %s", a.prefix, a.night_first_rate,
+                      a.night_unit_price);
         o.put(row);
         o.eol();
     }
@@ -549,41 +573,51 @@ void write_tariffs(const std::string& path) {
 std::uint64_t parse_size(const char* s) {
     char* end = nullptr;
     unsigned long long v = std::strtoull(s, &end, 10);
-    if (end == s) usage();
+    if (end == s)
+        usage();
     std::string unit = end;
-    if (unit.empty()) return v;
-    if (unit == "K" || unit == "k") return v << 10;
-    if (unit == "M" || unit == "m") return v << 20;
-    if (unit == "G" || unit == "g") return v << 30;
+    if (unit.empty())
+        return v;
+    if (unit == "K" || unit == "k")
+        return v << 10;
+    if (unit == "M" || unit == "m")
+        return v << 20;
+    if (unit == "G" || unit == "g")
+        return v << 30;
     usage();
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 4) usage();
+    if (argc != 4)
+        usage();
     std::string shape = argv[1];
     std::uint64_t bytes = parse_size(argv[2]);
     if (shape != "realistic" && shape != "noclose" && shape != "ascending" && shape != "transfers")
         usage();
     std::string dir = argv[3];
-    if (!dir.empty() && dir.back() != '/') dir += '/';
+    if (!dir.empty() && dir.back() != '/')
+        dir += '/';
 
     rng r{0x4B4F5256454E31ULL};  // fixed seed
     {
         out_file o(dir + "TELIX.USE");
         log_writer w(o, r);
-        if (shape == "realistic") shape_realistic(w, r, bytes, true);
-        else if (shape == "noclose") shape_realistic(w, r, bytes, false);
-        else if (shape == "ascending") shape_ascending(w, r, bytes);
-        else if (shape == "transfers") shape_transfers(w, r, bytes);
-        else usage();
+        if (shape == "realistic")
+            shape_realistic(w, r, bytes, true);
+        else if (shape == "noclose")
+            shape_realistic(w, r, bytes, false);
+        else if (shape == "ascending")
+            shape_ascending(w, r, bytes);
+        else if (shape == "transfers")
+            shape_transfers(w, r, bytes);
+        else
+            usage();
         o.close();
         // One line for scripts: what a correct analysis has to find.
-        std::printf("bytes %llu calls %llu systems %llu\n",
-                    static_cast<unsigned long long>(o.written()),
-                    static_cast<unsigned long long>(w.calls),
-                    static_cast<unsigned long long>(w.systems));
+        std::printf("bytes %llu calls %llu systems %llu\n", static_cast<unsigned long long>(o.written()),
+                    static_cast<unsigned long long>(w.calls), static_cast<unsigned long long>(w.systems));
     }
     write_tariffs(dir + "KORVEN.PAY");
     return 0;

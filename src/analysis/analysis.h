@@ -14,13 +14,13 @@ inline constexpr std::size_t line_buffer_size = 90;
 
 /// The call being rebuilt; every field is a text cut to its capacity.
 struct call_fields {
-    char name[50];         // system connected to, as logged, leading blank included
-    char phone[30];        // number dialled
-    char date[9];          // date of the connection
-    char time[9];          // clock time of the connection
-    char online[9];        // online time, HH:MM:SS (or "error" when nothing gave one)
-    char hangup_time[9];   // clock time of the hang-up command
-    char exit_time[10];    // clock time of the program's exit
+    char name[50];        // system connected to, as logged, leading blank included
+    char phone[30];       // number dialled
+    char date[9];         // date of the connection
+    char time[9];         // clock time of the connection
+    char online[9];       // online time, HH:MM:SS (or "error" when nothing gave one)
+    char hangup_time[9];  // clock time of the hang-up command
+    char exit_time[10];   // clock time of the program's exit
 };
 
 /// The transfer being logged; each value stays until the next line of its kind.
@@ -33,16 +33,16 @@ struct transfer_values {
 enum class direction { none, download, upload };
 
 struct analysis_state {
-    call_fields call_record{};          // the call being rebuilt
-    transfer_values pending_transfer{}; // the transfer being logged
+    call_fields call_record{};                       // the call being rebuilt
+    transfer_values pending_transfer{};              // the transfer being logged
     direction transfer_direction = direction::none;  // where the next transfer goes
-    bool call_finished = true;          // no call is open
-    bool session_has_no_call = true;    // the current session has shown no call activity yet
-    text_reader log;                    // the usage log
-    text_writer call_list;              // KORVEN.TLC
-    text_writer kept_sessions;          // KORVEN.USE, open only with the split on
-    text_writer removed_sessions;       // KORVEN.TRS, open only with the split on
-    text_writer statistics;             // KORVEN.STT
+    bool call_finished = true;                       // no call is open
+    bool session_has_no_call = true;                 // the current session has shown no call activity yet
+    text_reader log;                                 // the usage log
+    text_writer call_list;                           // KORVEN.TLC
+    text_writer kept_sessions;                       // KORVEN.USE, open only with the split on
+    text_writer removed_sessions;                    // KORVEN.TRS, open only with the split on
+    text_writer statistics;                          // KORVEN.STT
 };
 
 extern analysis_state analysis;

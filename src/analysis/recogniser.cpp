@@ -23,8 +23,19 @@ namespace {
 // ---------------------------------------------------------------- the input format
 
 enum class marker_action {
-    log_opened, online_time, connected, phone, settings, download, upload,
-    file_name, speed, exiting, voice, hangup, log_closed
+    log_opened,
+    online_time,
+    connected,
+    phone,
+    settings,
+    download,
+    upload,
+    file_name,
+    speed,
+    exiting,
+    voice,
+    hangup,
+    log_closed
 };
 
 struct marker_row {

@@ -25,19 +25,19 @@ inline constexpr int total_text_size = 16;  // a duration text of any count of s
 
 /// The statistics of one system, a node of the search tree keyed by name.
 struct system_totals {
-    char* system_name;                  // the key, owned
-    char* first_phone;                  // the number of the first call, owned; nullptr when it could not be copied
-    char online_total[total_text_size]; // total online time, a duration text
-    long downloads;                     // downloads over all calls
-    long uploads;                       // uploads over all calls
-    system_totals* left;                // names that sort before
-    system_totals* right;               // names that sort after
+    char* system_name;                   // the key, owned
+    char* first_phone;                   // the number of the first call, owned; nullptr when it could not be copied
+    char online_total[total_text_size];  // total online time, a duration text
+    long downloads;                      // downloads over all calls
+    long uploads;                        // uploads over all calls
+    system_totals* left;                 // names that sort before
+    system_totals* right;                // names that sort after
 };
 
 struct report_state {
-    transfer_list download_list;      // downloads of the current call
-    transfer_list upload_list;        // uploads of the current call
-    system_totals* statistics_tree;   // root of the per-system statistics
+    transfer_list download_list;     // downloads of the current call
+    transfer_list upload_list;       // uploads of the current call
+    system_totals* statistics_tree;  // root of the per-system statistics
 };
 
 extern report_state reports;

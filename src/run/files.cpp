@@ -11,7 +11,7 @@ namespace korven {
 namespace {
 
 struct file_state {
-    bool log_known;  // a usage log is open and identified
+    bool log_known;    // a usage log is open and identified
     dev_t log_device;  // device of the usage log
     ino_t log_inode;   // inode of the usage log
 };

@@ -7,11 +7,11 @@ namespace korven {
 namespace {
 
 struct memory_state {
-    long fail_at;            // number of the allocation that fails first, 0 for none
-    failure_mode mode;       // whether failures stop after the first one
-    long attempts;           // allocations asked for since the reset, failed ones included
-    long failed;             // allocations refused on purpose
-    long outstanding;        // blocks given out and not yet released
+    long fail_at;       // number of the allocation that fails first, 0 for none
+    failure_mode mode;  // whether failures stop after the first one
+    long attempts;      // allocations asked for since the reset, failed ones included
+    long failed;        // allocations refused on purpose
+    long outstanding;   // blocks given out and not yet released
 };
 
 memory_state memory{};
@@ -74,8 +74,8 @@ std::size_t size_class_of(std::size_t size) {
 
 bool injected_failure() {
     ++memory.attempts;
-    bool fails = memory.mode == failure_mode::once ? memory.attempts == memory.fail_at
-                                                   : memory.attempts >= memory.fail_at;
+    bool fails =
+        memory.mode == failure_mode::once ? memory.attempts == memory.fail_at : memory.attempts >= memory.fail_at;
     if (fails) {
         ++memory.failed;
     }

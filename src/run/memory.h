@@ -12,8 +12,8 @@ void release_memory(void* block);
 
 /// How a test makes allocations fail: the Nth allocation from the arming on (counted from 1).
 enum class failure_mode {
-    once,       ///< only the Nth allocation fails
-    from_then_on ///< the Nth and every later allocation fail
+    once,         ///< only the Nth allocation fails
+    from_then_on  ///< the Nth and every later allocation fail
 };
 
 /// Arms the failure of the Nth allocation; N = 0 disarms.

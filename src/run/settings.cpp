@@ -15,9 +15,9 @@ namespace {
 enum switch_flag : unsigned { no_flag = 0, split_flag = 1, manual_flag = 2, memory_flag = 4 };
 
 struct switch_row {
-    unsigned char key;                // the second character of the argument, matched byte for byte
-    char* switch_settings::*path;     // the path it sets, or nullptr for a switch without a value
-    unsigned flags;                   // the flags it sets
+    unsigned char key;             // the second character of the argument, matched byte for byte
+    char* switch_settings::*path;  // the path it sets, or nullptr for a switch without a value
+    unsigned flags;                // the flags it sets
 };
 
 // One row per accepted key; a new switch is one more row.

@@ -14,20 +14,20 @@ inline constexpr char end_of_file_mark = 0x1A;
 
 /// A file open for reading as text; fd is -1 while nothing is open.
 struct text_reader {
-    int fd = -1;                      // the open file, or -1
-    char buffer[text_buffer_size];    // bytes read from the file and not yet handed out
-    std::size_t next = 0;             // position of the first byte not handed out
-    std::size_t filled = 0;           // number of valid bytes in buffer
-    bool exhausted = false;           // end of file, 0x1A or a read error met: nothing more comes
+    int fd = -1;                    // the open file, or -1
+    char buffer[text_buffer_size];  // bytes read from the file and not yet handed out
+    std::size_t next = 0;           // position of the first byte not handed out
+    std::size_t filled = 0;         // number of valid bytes in buffer
+    bool exhausted = false;         // end of file, 0x1A or a read error met: nothing more comes
 };
 
 /// A file open for writing as text; fd is -1 while nothing is open.
 struct text_writer {
-    int fd = -1;                      // the open file, or -1
-    const char* name = nullptr;       // the name it was opened under, for the error message
-    char buffer[text_buffer_size];    // bytes waiting to be written
-    std::size_t used = 0;             // number of bytes waiting in buffer
-    bool failed = false;              // a write failed: the file is incomplete
+    int fd = -1;                    // the open file, or -1
+    const char* name = nullptr;     // the name it was opened under, for the error message
+    char buffer[text_buffer_size];  // bytes waiting to be written
+    std::size_t used = 0;           // number of bytes waiting in buffer
+    bool failed = false;            // a write failed: the file is incomplete
 };
 
 /// Opens an existing file (not a directory) for reading; false when it cannot.

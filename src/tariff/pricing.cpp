@@ -54,7 +54,7 @@ std::int32_t band_clock_value(const char* text) {
     std::int64_t minutes = clock_field(p, ": \n");
     std::int64_t value = hours * 100 + minutes;
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, std::numeric_limits<std::int32_t>::min(),
-                                                               std::numeric_limits<std::int32_t>::max()));
+                                                              std::numeric_limits<std::int32_t>::max()));
 }
 
 namespace {

@@ -51,9 +51,9 @@ bool take_field(const char*& cursor, const delimiter_set& delimiters, std::strin
 float read_number(const std::string& field) { return static_cast<float>(std::strtod(field.c_str(), nullptr)); }
 
 void add_row(const std::string (&fields)[field_count]) {
-    tariffs.tariff_list = append_tariff(tariffs.tariff_list, fields[0].c_str(), fields[1].c_str(), fields[2].c_str(),
-                                        read_number(fields[3]), read_number(fields[4]), read_number(fields[5]),
-                                        read_number(fields[6]));
+    tariffs.tariff_list =
+        append_tariff(tariffs.tariff_list, fields[0].c_str(), fields[1].c_str(), fields[2].c_str(),
+                      read_number(fields[3]), read_number(fields[4]), read_number(fields[5]), read_number(fields[6]));
 }
 
 void read_tariff_line(const std::string& line, int line_number) {

@@ -15,7 +15,9 @@ using testing_support::run_korven;
 const std::string header = "\n    Date:    Time             Phone              Name   Online  ~~$";
 
 // A log line as the terminal program writes it.
-std::string at(const char* clock, const std::string& event) { return "88-05-29  " + std::string(clock) + "  " + event + "\n"; }
+std::string at(const char* clock, const std::string& event) {
+    return "88-05-29  " + std::string(clock) + "  " + event + "\n";
+}
 
 std::string call_line(const char* time, const char* phone, const char* name, const char* online, double cost = 0) {
     char line[160];
@@ -61,8 +63,7 @@ TEST(Analysis, OnlineTimeSettledFromTheLog) {
          at("21:00:00", "Connected with : A") + at("21:10:30", "Hangup command selected.") +
              at("21:11:00", "Exiting Telix."),
          call_line("21:00:00", "", " A", "00:10:30")},
-        {"exit alone",
-         at("21:00:00", "Connected with : A") + at("21:05:00", "Exiting Telix."),
+        {"exit alone", at("21:00:00", "Connected with : A") + at("21:05:00", "Exiting Telix."),
          call_line("21:00:00", "", " A", "00:05:00")},
         {"past midnight",
          at("23:50:00", "Connected with : A") + at("00:10:00", "Hangup command selected.") +
@@ -76,8 +77,7 @@ TEST(Analysis, OnlineTimeSettledFromTheLog) {
          at("21:00:00", "Connected with : A") + at("21:30:00", "Elapsed time online 00:12:34") +
              at("21:31:00", "Exiting Telix."),
          call_line("21:00:00", "", " A", "00:12:34")},
-        {"no clock anywhere",
-         at("21:00:00", "Connected with : A") + "Exiting\n",
+        {"no clock anywhere", at("21:00:00", "Connected with : A") + "Exiting\n",
          "\n88-05-29 21:00:00                    A                   error   0.00"},
         {"a second connect replaces the first",
          at("21:00:00", "Connected with : First") + at("21:20:00", "Connected with : Second") +
@@ -96,16 +96,15 @@ TEST(Analysis, OnlineTimeSettledFromTheLog) {
 }
 
 TEST(Analysis, FieldsFromEachMarkerLine) {
-    std::string log =
-        at("09:00:00", "++ At phone #  : 0031-20-5550199") +
-        at("09:00:05", "Connected with : The Longest Board Name In Town") +
-        at("09:01:00", "Upload using Ymodem protocol.") + at("09:01:01", "++ File : C:\\UP\\A.ZIP") +
-        at("09:02:00", "++ Chars per second : 230") + at("09:03:00", "++ Chars per second : 231") +
-        at("09:04:00", "Download using Zmodem protocol.") + at("09:04:01", "++ File : B.ZIP") +
-        at("09:05:00", "++ Chars per second : 99999") + at("09:20:00", "Elapsed time online 00:20:00\t") +
-        // After a completion the direction is gone: a speed line alone counts as a download.
-        at("10:00:00", "++ At phone #  :    555") + at("10:00:01", "Connected with :\tTabbed") +
-        at("10:00:02", "++ Chars per second : 1") + at("10:10:00", "Elapsed time online 0:3:7");
+    std::string log = at("09:00:00", "++ At phone #  : 0031-20-5550199") +
+                      at("09:00:05", "Connected with : The Longest Board Name In Town") +
+                      at("09:01:00", "Upload using Ymodem protocol.") + at("09:01:01", "++ File : C:\\UP\\A.ZIP") +
+                      at("09:02:00", "++ Chars per second : 230") + at("09:03:00", "++ Chars per second : 231") +
+                      at("09:04:00", "Download using Zmodem protocol.") + at("09:04:01", "++ File : B.ZIP") +
+                      at("09:05:00", "++ Chars per second : 99999") + at("09:20:00", "Elapsed time online 00:20:00\t") +
+                      // After a completion the direction is gone: a speed line alone counts as a download.
+                      at("10:00:00", "++ At phone #  :    555") + at("10:00:01", "Connected with :\tTabbed") +
+                      at("10:00:02", "++ Chars per second : 1") + at("10:10:00", "Elapsed time online 0:3:7");
     auto result = run_korven({}, {{"TELIX.USE", crlf(log)}, {"KORVEN.PAY", ""}});
     EXPECT_EQ(crlf(header + call_line("09:00:05", "0031-20-5550199", " The Longest Board Name In Town", "00:20:00") +
                    call_line("10:00:01", "555", "Tabbed", "0:3:7")),
@@ -153,14 +152,30 @@ TEST(Analysis, RunMessagesAndStatus) {
         std::string err;
     } cases[] = {
         {"no log", {}, {}, 255, "", no_tariff_messages + "\nCannot open default TELIX.USE"},
-        {"given log missing too", {"/Umissing.use", "/$KORVEN.PAY"}, {{"KORVEN.PAY", ""}}, 255, "",
+        {"given log missing too",
+         {"/Umissing.use", "/$KORVEN.PAY"},
+         {{"KORVEN.PAY", ""}},
+         255,
+         "",
          "\nCannot open missing.use file\nTrying default TELIX.USE\nCannot open default TELIX.USE"},
-        {"given log missing, default present", {"/Umissing.use"}, {{"TELIX.USE", ""}, {"KORVEN.PAY", ""}}, 0,
-         "\nDone\n", "\nCannot open missing.use file\nTrying default TELIX.USE"},
+        {"given log missing, default present",
+         {"/Umissing.use"},
+         {{"TELIX.USE", ""}, {"KORVEN.PAY", ""}},
+         0,
+         "\nDone\n",
+         "\nCannot open missing.use file\nTrying default TELIX.USE"},
         {"empty log, no tariff file", {}, {{"TELIX.USE", ""}}, 0, "\nDone\n", no_tariff_messages},
-        {"stray word", {"hello"}, {{"TELIX.USE", ""}, {"KORVEN.PAY", ""}}, 0, "\nDone\n",
+        {"stray word",
+         {"hello"},
+         {{"TELIX.USE", ""}, {"KORVEN.PAY", ""}},
+         0,
+         "\nDone\n",
          "\nOnly commands (/) might precede tokens (hello) "},
-        {"empty statistics path", {"/S"}, {{"TELIX.USE", ""}, {"KORVEN.PAY", ""}}, 0, "\nDone\n",
+        {"empty statistics path",
+         {"/S"},
+         {{"TELIX.USE", ""}, {"KORVEN.PAY", ""}},
+         0,
+         "\nDone\n",
          "\nCannot open  file\nTrying default KORVEN.STT"},
     };
     for (const auto& c : cases) {
@@ -182,9 +197,10 @@ TEST(Analysis, OutputPathsAndTheUsageLogItself) {
     auto result = run_korven({"/UKORVEN.USE", "/P", "/Tcalls.txt", "/$t.pay"},
                              {{"KORVEN.USE", crlf(at("09:00:00", "Telix Usage Log Closed"))}, {"t.pay", ""}});
     EXPECT_EQ(0, result.status);
-    EXPECT_EQ("\nCannot open  file\nTrying default KORVEN.USE\nRefusing to overwrite the usage log KORVEN.USE"
-              "\nCannot open default KORVEN.USE",
-              result.err);
+    EXPECT_EQ(
+        "\nCannot open  file\nTrying default KORVEN.USE\nRefusing to overwrite the usage log KORVEN.USE"
+        "\nCannot open default KORVEN.USE",
+        result.err);
     EXPECT_EQ(crlf(at("09:00:00", "Telix Usage Log Closed")), result.files["KORVEN.USE"]);
     EXPECT_EQ(crlf(header), result.files["calls.txt"]);
     EXPECT_EQ(crlf(at("09:00:00", "Telix Usage Log Closed")), result.files["KORVEN.TRS"]);

@@ -19,18 +19,41 @@ using testing_support::expect_statistics_layout;
 using testing_support::run_korven;
 using testing_support::run_result;
 
-std::string at(const char* clock, const std::string& event) { return "88-05-29  " + std::string(clock) + "  " + event + "\n"; }
+std::string at(const char* clock, const std::string& event) {
+    return "88-05-29  " + std::string(clock) + "  " + event + "\n";
+}
 
 const std::string a_call = at("10:00:00", "++ At phone #  : 020-1") + at("10:00:00", "Connected with : Board") +
                            at("10:01:00", "Download using Zmodem protocol.") + at("10:01:01", "++ File : A.ZIP") +
-                           at("10:02:00", "++ Chars per second : 100") + at("10:20:00", "Elapsed time online 00:20:00") +
-                           at("10:30:00", "Telix Usage Log Closed.");
+                           at("10:02:00", "++ Chars per second : 100") +
+                           at("10:20:00", "Elapsed time online 00:20:00") + at("10:30:00", "Telix Usage Log Closed.");
 
 // Markers and their fragments, so that random logs reach every kind of line.
-const char* const fragments[] = {"Telix Usage Log Opened.", "Elapsed time online ", "Connected with :", "At phone #",
-                                 "Settings", "Download using", "Upload using", "++ File :", "Chars per second",
-                                 "Exiting", "Voice", "Hangup command selected.", "Telix Usage Log Closed", ":", " ",
-                                 "\t", "\n", "\r", "#", "-", "+", "99999999999", "00:00:00", "23:59:59", "%s%n"};
+const char* const fragments[] = {"Telix Usage Log Opened.",
+                                 "Elapsed time online ",
+                                 "Connected with :",
+                                 "At phone #",
+                                 "Settings",
+                                 "Download using",
+                                 "Upload using",
+                                 "++ File :",
+                                 "Chars per second",
+                                 "Exiting",
+                                 "Voice",
+                                 "Hangup command selected.",
+                                 "Telix Usage Log Closed",
+                                 ":",
+                                 " ",
+                                 "\t",
+                                 "\n",
+                                 "\r",
+                                 "#",
+                                 "-",
+                                 "+",
+                                 "99999999999",
+                                 "00:00:00",
+                                 "23:59:59",
+                                 "%s%n"};
 
 std::string random_log(unsigned seed, std::size_t size) {
     std::mt19937 random(seed);
@@ -79,19 +102,20 @@ TEST(HostileInput, OddBytesAndHugeNumbers) {
         {"NUL bytes", std::string("Connected with :\0 x\n", 20) + std::string(1000, '\0') + "\n" + crlf(a_call)},
         {"one line of several megabytes", std::string(8 << 20, 'x') + "Telix Usage Log Closed\n" + crlf(a_call)},
         {"huge clock texts and speeds",
-         at("99999999999:99:99", "Connected with : Huge") + "x 99999999999:99:99 ++ At phone # : 99999999999999999999999999999999\n" +
+         at("99999999999:99:99", "Connected with : Huge") +
+             "x 99999999999:99:99 ++ At phone # : 99999999999999999999999999999999\n" +
              at("10:00:00", "++ Chars per second : 99999999999999999999") +
              at("10:00:00", "++ Chars per second : -99999999999999999999") +
-             at("10:00:00", "Hangup command selected. 99999999999:99:99") +
-             "a 99999999999:99:99 Exiting\n" + at("10:00:00", "Connected with : Huge") +
-             at("10:00:00", "Elapsed time online 99999999999:99:99") +
+             at("10:00:00", "Hangup command selected. 99999999999:99:99") + "a 99999999999:99:99 Exiting\n" +
+             at("10:00:00", "Connected with : Huge") + at("10:00:00", "Elapsed time online 99999999999:99:99") +
              at("10:00:00", "Connected with : Huge") + at("10:00:00", "Elapsed time online 99:99999999") +
              at("10:00:00", "Telix Usage Log Closed")},
         {"random bytes", random_log(99, 300000)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        auto result = run_korven({"/PKORVEN.USE"}, {{"TELIX.USE", c.log}, {"KORVEN.PAY", "020- 00:00 23:59 1 1 1 1\n"}});
+        auto result =
+            run_korven({"/PKORVEN.USE"}, {{"TELIX.USE", c.log}, {"KORVEN.PAY", "020- 00:00 23:59 1 1 1 1\n"}});
         expect_well_formed(result, c.log);
         EXPECT_EQ("", result.err);
     }

@@ -13,15 +13,17 @@ namespace {
 using testing_support::crlf;
 using testing_support::run_korven;
 
-std::string at(const char* clock, const std::string& event) { return "88-05-29  " + std::string(clock) + "  " + event + "\n"; }
+std::string at(const char* clock, const std::string& event) {
+    return "88-05-29  " + std::string(clock) + "  " + event + "\n";
+}
 
 const std::string opened = at("08:00:00", "Telix Usage Log Opened.");
 const std::string closed = at("09:00:00", "Telix Usage Log Closed.");
 const std::string exiting = at("08:59:59", "Exiting Telix.");
 
 // Sessions of the fixture log, each ending with its close marker.
-const std::string with_call = opened + at("08:01:00", "Connected with : A") +
-                              at("08:02:00", "Elapsed time online 00:01:00") + exiting + closed;
+const std::string with_call =
+    opened + at("08:01:00", "Connected with : A") + at("08:02:00", "Elapsed time online 00:01:00") + exiting + closed;
 const std::string without_call = opened + at("08:00:01", "Elapsed time online 00:00:00") + exiting + closed;
 const std::string dialled_only = opened + at("08:00:01", "++ At phone #  : 555-1") + exiting + closed;
 const std::string voice_only = opened + at("08:00:01", "Voice call") + closed;

@@ -23,8 +23,7 @@ protected:
     }
 
     // Completes a call to `name` with the given transfers already appended.
-    static void complete(const char* name, const char* phone, const char* online, int downloads = 0,
-                         int uploads = 0) {
+    static void complete(const char* name, const char* phone, const char* online, int downloads = 0, int uploads = 0) {
         for (int i = 0; i < downloads; ++i) {
             append_transfer(reports.download_list, "F.ZIP", "Zmodem", 100);
         }

@@ -68,11 +68,13 @@ TEST_F(Files, ReadingDropsCarriageReturnsAndStopsAtEndMark) {
         {"one\r\ntwo\r\n", {"one\n", "two\n"}},
         {"one\ntwo", {"one\n", "two"}},
         {"one\r\n\x1Atwo\r\n", {"one\n"}},
-        {"on\x1A" "e\n", {"on"}},
+        {"on\x1A"
+         "e\n",
+         {"on"}},
         {"\r\r\r", {}},
         {"a\r\rb\n", {"ab\n"}},
         {"", {}},
-        {"abcdefghij\n", {"abcdefg", "hij\n"}},    // a buffer of 8 takes at most 7 characters
+        {"abcdefghij\n", {"abcdefg", "hij\n"}},  // a buffer of 8 takes at most 7 characters
         {"abcdefg\n", {"abcdefg", "\n"}},
         {std::string("a\0b\n", 4), {std::string("a\0b\n", 4)}},
     };
@@ -116,8 +118,7 @@ TEST_F(Files, OpeningFallsBackToTheDefaultName) {
         {"given", "DEFAULT", true, ""},
         {"missing", "DEFAULT", true, "\nCannot open missing file\nTrying default DEFAULT"},
         {"", "DEFAULT", true, "\nCannot open  file\nTrying default DEFAULT"},
-        {"missing", "ABSENT", false,
-         "\nCannot open missing file\nTrying default ABSENT\nCannot open default ABSENT"},
+        {"missing", "ABSENT", false, "\nCannot open missing file\nTrying default ABSENT\nCannot open default ABSENT"},
         {nullptr, "ABSENT", false, "\nCannot open default ABSENT"},
         {".", "DEFAULT", true, "\nCannot open . file\nTrying default DEFAULT"},  // a directory is no file
     };
@@ -152,9 +153,10 @@ TEST_F(Files, WritingNeverOpensTheUsageLog) {
 
     testing::internal::CaptureStderr();
     EXPECT_FALSE(open_for_writing(writer, "missing/dir/x", "LOG"));
-    EXPECT_EQ("\nCannot open missing/dir/x file\nTrying default LOG"
-              "\nRefusing to overwrite the usage log LOG\nCannot open default LOG",
-              testing::internal::GetCapturedStderr());
+    EXPECT_EQ(
+        "\nCannot open missing/dir/x file\nTrying default LOG"
+        "\nRefusing to overwrite the usage log LOG\nCannot open default LOG",
+        testing::internal::GetCapturedStderr());
     close_reader(log);
     EXPECT_EQ("precious\n", contents("LOG"));
 }

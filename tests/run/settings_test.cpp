@@ -43,12 +43,20 @@ TEST_F(Switches, EachPathSwitchInBothCases) {
         char* switch_settings::*path;
         bool splits;
     } cases[] = {
-        {"/uA", &switch_settings::log_path, false},        {"/UA", &switch_settings::log_path, false},
-        {"/dA", &switch_settings::removed_path, true},     {"/DA", &switch_settings::removed_path, true},
-        {"/pA", &switch_settings::kept_path, true},        {"/PA", &switch_settings::kept_path, true},
-        {"/tA", &switch_settings::call_list_path, false},  {"/TA", &switch_settings::call_list_path, false},
-        {"/sA", &switch_settings::statistics_path, false}, {"/SA", &switch_settings::statistics_path, false},
-        {"/$A", &switch_settings::tariff_path, false},     {"/\x9C" "A", &switch_settings::tariff_path, false},
+        {"/uA", &switch_settings::log_path, false},
+        {"/UA", &switch_settings::log_path, false},
+        {"/dA", &switch_settings::removed_path, true},
+        {"/DA", &switch_settings::removed_path, true},
+        {"/pA", &switch_settings::kept_path, true},
+        {"/PA", &switch_settings::kept_path, true},
+        {"/tA", &switch_settings::call_list_path, false},
+        {"/TA", &switch_settings::call_list_path, false},
+        {"/sA", &switch_settings::statistics_path, false},
+        {"/SA", &switch_settings::statistics_path, false},
+        {"/$A", &switch_settings::tariff_path, false},
+        {"/\x9C"
+         "A",
+         &switch_settings::tariff_path, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.argument);
@@ -89,10 +97,11 @@ TEST_F(Switches, ArgumentsWithoutSlashAreWarnedAboutYetApplied) {
     EXPECT_EQ("\nOnly commands (/) might precede tokens (-UC:\\TELIX.USE) ", parse({"-UC:\\TELIX.USE"}).err);
     EXPECT_EQ("C:\\TELIX.USE", text(run_settings.log_path));
 
-    EXPECT_EQ("\nOnly commands (/) might precede tokens () "
-              "\nOnly commands (/) might precede tokens (x) "
-              "\nOnly commands (/) might precede tokens (word %s) ",
-              parse({"", "x", "word %s"}).err);
+    EXPECT_EQ(
+        "\nOnly commands (/) might precede tokens () "
+        "\nOnly commands (/) might precede tokens (x) "
+        "\nOnly commands (/) might precede tokens (word %s) ",
+        parse({"", "x", "word %s"}).err);
     EXPECT_FALSE(run_settings.memory_report);
 }
 

@@ -33,7 +33,8 @@ void expect_call_list_layout(const std::string& file) {
 }
 
 void expect_statistics_layout(const std::string& file) {
-    static const std::regex totals(R"([^\r\n]{25} [^\r\n]{15} +[0-9]+ +[0-9]+ ([^\r\n]{9}|[0-9]{4,}:[0-9]{2}:[0-9]{2}))");
+    static const std::regex totals(
+        R"([^\r\n]{25} [^\r\n]{15} +[0-9]+ +[0-9]+ ([^\r\n]{9}|[0-9]{4,}:[0-9]{2}:[0-9]{2}))");
     expect_lines(file, totals, totals, "statistics");
 }
 

@@ -53,8 +53,8 @@ private:
 run_result run_korven(const std::vector<std::string>& arguments, const std::map<std::string, std::string>& inputs,
                       const std::string& input) {
     static int runs = 0;
-    fs::path root = fs::temp_directory_path() / ("korven-test-" + std::to_string(getpid()) + "-" +
-                                                 std::to_string(++runs));
+    fs::path root =
+        fs::temp_directory_path() / ("korven-test-" + std::to_string(getpid()) + "-" + std::to_string(++runs));
     fs::path folder = root / "work";
     fs::remove_all(root);
     fs::create_directories(folder);

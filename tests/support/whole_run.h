@@ -8,10 +8,10 @@
 namespace korven::testing_support {
 
 struct run_result {
-    int status;                                  // what run() returned, as the process would report it
-    std::string out;                             // the standard output stream
-    std::string err;                             // the standard error stream
-    std::map<std::string, std::string> files;    // every file in the folder afterwards, by name
+    int status;                                // what run() returned, as the process would report it
+    std::string out;                           // the standard output stream
+    std::string err;                           // the standard error stream
+    std::map<std::string, std::string> files;  // every file in the folder afterwards, by name
 };
 
 /// Lays `inputs` into a fresh scratch folder, runs the program there with `arguments` and

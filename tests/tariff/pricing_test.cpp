@@ -19,7 +19,7 @@ protected:
     void TearDown() override { reset_tariff_state(); }
 
     static void add(const char* prefix, const char* start, const char* end, float first_minutes, float first_rate,
-             float unit_minutes, float unit_price) {
+                    float unit_minutes, float unit_price) {
         tariffs.tariff_list =
             append_tariff(tariffs.tariff_list, prefix, start, end, first_minutes, first_rate, unit_minutes, unit_price);
     }
@@ -40,9 +40,9 @@ TEST_F(Pricing, WorkedExamples) {
         const char* online;
         const char* cost;
     } cases[] = {
-        {"020-", "10:15:00", "00:02:30", "  0.45"},   // below the first block: the block whole
-        {"020-", "10:15:00", "00:02:59", "  0.45"},   // seconds below a minute never count
-        {"020-", "10:15:00", "00:03:00", "  0.55"},   // reaching the block pays one unit
+        {"020-", "10:15:00", "00:02:30", "  0.45"},  // below the first block: the block whole
+        {"020-", "10:15:00", "00:02:59", "  0.45"},  // seconds below a minute never count
+        {"020-", "10:15:00", "00:03:00", "  0.55"},  // reaching the block pays one unit
         {"020-", "10:15:00", "00:07:10", "  0.95"},
         {"020-", "18:00:20", "00:08:00", "  0.45"},   // 18:00 is not inside 08-18; past midnight includes it
         {"020-", "08:00:05", "00:08:00", "  0.45"},   // 08:00 is the end of the night band, included
@@ -77,10 +77,10 @@ TEST_F(Pricing, FirstFittingRowWins) {
 
 TEST_F(Pricing, RowsThatCannotCountUnitsPayTheirFirstBlock) {
     reset_tariff_state();
-    add("1-", "18:00", "08:00", 2, 0.50f, 0, 0.10f);                 // unit minutes 0
-    add("2-", "18:00", "08:00", 2, 0.50f, -1, 0.10f);                // negative
+    add("1-", "18:00", "08:00", 2, 0.50f, 0, 0.10f);   // unit minutes 0
+    add("2-", "18:00", "08:00", 2, 0.50f, -1, 0.10f);  // negative
     add("3-", "18:00", "08:00", 2, 0.50f, __builtin_nanf(""), 0.10f);
-    add("4-", "18:00", "08:00", 2, 0.50f, 1e-30f, 0.0f);             // saturated unit count, priced 0 each
+    add("4-", "18:00", "08:00", 2, 0.50f, 1e-30f, 0.0f);  // saturated unit count, priced 0 each
     for (const char* prefix : {"1-", "2-", "3-", "4-"}) {
         SCOPED_TRACE(prefix);
         EXPECT_EQ("  1.00", printed_cost(prefix, "20:00:00", "01:00:00"));
@@ -102,10 +102,10 @@ TEST(InTimeBand, EndsAndOrders) {
         const char* end;
         int result;
     } cases[] = {
-        {"08:00:00", "08:00", "18:00", -1}, {"08:01:00", "08:00", "18:00", 0},  {"17:59:59", "08:00", "18:00", 0},
-        {"18:00:00", "08:00", "18:00", -1}, {"18:00:00", "18:00", "08:00", 0},  {"08:00:59", "18:00", "08:00", 0},
-        {"08:01:00", "18:00", "08:00", -1}, {"00:00:00", "18:00", "08:00", 0},  {"12:00:00", "12:00", "12:00", -1},
-        {"23:59:00", "00:00", "23:59", -1}, {"12:00:00", "", "23:00", 0},       {"12:00:00", "13", "12", 0},
+        {"08:00:00", "08:00", "18:00", -1}, {"08:01:00", "08:00", "18:00", 0}, {"17:59:59", "08:00", "18:00", 0},
+        {"18:00:00", "08:00", "18:00", -1}, {"18:00:00", "18:00", "08:00", 0}, {"08:00:59", "18:00", "08:00", 0},
+        {"08:01:00", "18:00", "08:00", -1}, {"00:00:00", "18:00", "08:00", 0}, {"12:00:00", "12:00", "12:00", -1},
+        {"23:59:00", "00:00", "23:59", -1}, {"12:00:00", "", "23:00", 0},      {"12:00:00", "13", "12", 0},
         {"", "00:00", "00:01", -1},         {"12 30", "12:00", "13:00", 0},
     };
     for (const auto& c : cases) {

@@ -22,8 +22,7 @@ struct row_text {
 bool operator==(const row_text& a, const row_text& b) {
     auto same = [](float x, float y) { return x == y || (std::isnan(x) && std::isnan(y)); };
     return a.prefix == b.prefix && a.start == b.start && a.end == b.end && same(a.first_minutes, b.first_minutes) &&
-           same(a.first_rate, b.first_rate) && same(a.unit_minutes, b.unit_minutes) &&
-           same(a.unit_price, b.unit_price);
+           same(a.first_rate, b.first_rate) && same(a.unit_minutes, b.unit_minutes) && same(a.unit_price, b.unit_price);
 }
 
 std::ostream& operator<<(std::ostream& out, const row_text& r) {
@@ -65,12 +64,11 @@ TEST(TariffFile, FieldRules) {
         // a hyphen after a blank is the end field, and every later field shifts
         {"020- 08:00 - 18:00 3 0.15 1 0.10\n", {{"020-", "08:00", "-", 18, 3, 0.15f, 1}}},
         {"0031- 00:00-23:59 1 0.90 0.5 0.40 extra fields\n", {{"0031-", "00:00", "23:59", 1, 0.90f, 0.5f, 0.40f}}},
-        {"1- 0,5 1,5 0,5 1,5 1e1 x\n", {{"1-", "0,5", "1,5", 0, 1, 10, 0}}},  // a decimal comma ends a number
+        {"1- 0,5 1,5 0,5 1,5 1e1 x\n", {{"1-", "0,5", "1,5", 0, 1, 10, 0}}},         // a decimal comma ends a number
         {"2- 18:00:00 08:00:00 1 1 1 1\n", {{"2-", "18:00", "08:00", 1, 1, 1, 1}}},  // bands keep 5 characters
-        {"3- 01:00 02:00 nan inf 1e40 -0\n",
-         {{"3-", "01:00", "02:00", __builtin_nanf(""), INFINITY, INFINITY, -0.0f}}},
+        {"3- 01:00 02:00 nan inf 1e40 -0\n", {{"3-", "01:00", "02:00", __builtin_nanf(""), INFINITY, INFINITY, -0.0f}}},
         {"Prefix Band First Rate Unit Price\n", {}},
-        {"a minutes b c d e f\n", {}},      // "minutes" anywhere skips the line
+        {"a minutes b c d e f\n", {}},  // "minutes" anywhere skips the line
         {"--------------------------\n", {}},
         {"020- 08:00-18:00 3 0.15 1 0.10 // day\n", {}},
         {"first 08:00-18:00 3 0.15 1 0.10\n", {{"first", "08:00", "18:00", 3, 0.15f, 1, 0.10f}}},
@@ -109,7 +107,9 @@ TEST(TariffFile, LongLinesAreReadWhole) {
 }
 
 TEST(TariffFile, TextFileConventions) {
-    loaded result = load("5- 01:00-02:00 1 2 3 4\r\n6- 01:00-02:00 1 2 3 4\x1A" "7- 01:00-02:00 1 2 3 4\n");
+    loaded result = load(
+        "5- 01:00-02:00 1 2 3 4\r\n6- 01:00-02:00 1 2 3 4\x1A"
+        "7- 01:00-02:00 1 2 3 4\n");
     ASSERT_EQ(2u, result.rows.size());
     EXPECT_EQ("6-", result.rows[1].prefix);
 }
