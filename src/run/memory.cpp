@@ -39,7 +39,13 @@ free_block* free_blocks[small_classes + 1];  // by class; index 0 unused
 char* slab_rest = nullptr;                   // the part of the newest slab not cut yet
 std::size_t slab_room = 0;                   // its size
 
-#if defined(__SANITIZE_ADDRESS__)
+// GCC says so with __SANITIZE_ADDRESS__, clang with __has_feature.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KORVEN_ADDRESS_SANITIZER 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(KORVEN_ADDRESS_SANITIZER)
 constexpr bool keeps_small_blocks = false;
 #else
 constexpr bool keeps_small_blocks = true;
