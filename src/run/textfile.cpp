@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "run/messages.h"
+#include "run/text.h"
 
 namespace korven {
 
@@ -79,23 +80,17 @@ bool next_char(text_reader& reader, char& c) {
 // Copies the bytes at `from` into `to` up to the first one below 0x20, at most `length` of them,
 // and returns how many it copied. The bytes the reader must act on (line feed, carriage return,
 // 0x1A) are all below 0x20, so everything before such a byte is text to be taken as it stands.
-// Eight bytes are tested and copied at a time: some byte of a word is below 0x20 exactly when
-// subtracting 0x20 from every byte borrows into the top bit of a byte whose own top bit is clear,
-// and the first such byte is flagged correctly (a borrow only runs towards later bytes).
-// A word is stored whole; the bytes behind the run are overwritten later or left unused.
+// Eight bytes are tested and copied at a time; a word is stored whole, and the bytes behind the
+// run are overwritten later or left unused.
 std::size_t copy_plain_run(char* to, const char* from, std::size_t length) {
-    constexpr std::uint64_t every_byte = 0x0101010101010101;
-    constexpr std::uint64_t top_bits = 0x80 * every_byte;
     std::size_t run = 0;
     for (; run + 8 <= length; run += 8) {
         std::uint64_t word;
         std::memcpy(&word, from + run, 8);
         std::memcpy(to + run, &word, 8);
-        std::uint64_t below_space = (word - 0x20 * every_byte) & ~word & top_bits;
-        if (below_space != 0) {
-            int bit = std::endian::native == std::endian::little ? std::countr_zero(below_space)
-                                                                 : std::countl_zero(below_space);
-            return run + static_cast<std::size_t>(bit) / 8;
+        std::size_t at = first_byte_below(word, 0x20);
+        if (at < 8) {
+            return run + at;
         }
     }
     for (; run < length && static_cast<unsigned char>(from[run]) >= 0x20; ++run) {

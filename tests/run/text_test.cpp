@@ -1,6 +1,8 @@
 // Taking words eight characters at a time gives what taking them one character at a time gives.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -26,6 +28,31 @@ std::vector<std::size_t> tokens(const std::vector<char>& buffer, bool words) {
     }
     seen.push_back(static_cast<std::size_t>(cursor - buffer.data()));
     return seen;
+}
+
+TEST(FirstByteBelow, FindsTheFirstByteInMemoryOrder) {
+    struct {
+        const char* bytes;  // eight bytes
+        unsigned char bound;
+        std::size_t at;
+    } cases[] = {
+        {"abcdefgh", 0x20, 8},
+        {"abc\ndefg", 0x20, 3},
+        {"\rbcdefgh", 0x20, 0},
+        {"abcdefg\x1a", 0x20, 7},
+        {"\xff\x80\xe9"
+         "abcde",
+         0x20, 8},  // high bytes are no control bytes
+        {"ab \x01\x01\x01\x01\x01", 0x21, 2},
+        {"a\x1f\x20\x20\x20\x20\x20\x20", 0x20, 1},
+        {"\x21\x21\x20\x21\x21\x21\x21\x21", 0x21, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.at);
+        std::uint64_t word;
+        std::memcpy(&word, c.bytes, sizeof word);
+        EXPECT_EQ(c.at, first_byte_below(word, c.bound));
+    }
 }
 
 TEST(TakeWord, SameTokensAsTakeToken) {
