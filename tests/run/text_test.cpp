@@ -44,8 +44,8 @@ TEST(FirstByteBelow, FindsTheFirstByteInMemoryOrder) {
          "abcde",
          0x20, 8},  // high bytes are no control bytes
         {"ab \x01\x01\x01\x01\x01", 0x21, 2},
-        {"a\x1f\x20\x20\x20\x20\x20\x20", 0x20, 1},
-        {"\x21\x21\x20\x21\x21\x21\x21\x21", 0x21, 2},
+        {"a\x1f      ", 0x20, 1},
+        {"!! !!!!!", 0x21, 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.at);
