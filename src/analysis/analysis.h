@@ -32,12 +32,21 @@ struct transfer_values {
 
 enum class direction { none, download, upload };
 
+/// The price column's text for one cost, kept because converting a float is the dearest part of a
+/// call line and calls mostly cost one of a few hundred amounts. Longer texts are not kept.
+struct price_text {
+    std::uint32_t cost_bits;  // the cost, as the bits of its float
+    char text[12];            // "%6.2f" of the cost, or the empty text for a slot not used yet
+};
+inline constexpr std::size_t price_text_slots = 4096;  // a power of two
+
 struct analysis_state {
     call_fields call_record{};                       // the call being rebuilt
     transfer_values pending_transfer{};              // the transfer being logged
     direction transfer_direction = direction::none;  // where the next transfer goes
     bool call_finished = true;                       // no call is open
     bool session_has_no_call = true;                 // the current session has shown no call activity yet
+    price_text price_texts[price_text_slots]{};      // texts of the costs priced so far, by their bits
     text_reader log;                                 // the usage log
     text_writer call_list;                           // KORVEN.TLC
     text_writer kept_sessions;                       // KORVEN.USE, open only with the split on

@@ -1,3 +1,6 @@
+#include <bit>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 #include "analysis/analysis.h"
@@ -12,7 +15,10 @@ namespace {
 
 // The call list's layout: the header line once, then one line per completed call.
 constexpr char header_format[] = "\n%8.8s:%8.8s %17.17s %17.17s %8.8s  %s";
-constexpr char call_format[] = "\n%8.8s %8.8s %17.17s %-17.17s %8.8s %6.2f";
+// A call line is "\n%8.8s %8.8s %17.17s %-17.17s %8.8s %6.2f"; its last field is made apart, by
+// price_format, so that each distinct cost is converted once.
+constexpr char call_format[] = "\n%8.8s %8.8s %17.17s %-17.17s %8.8s %s";
+constexpr char price_format[] = "%6.2f";
 
 constexpr char no_time_text[] = "error";
 constexpr char phone_separators[] = " -";
@@ -45,6 +51,22 @@ void settle_online_time(call_fields& call) {
     }
 }
 
+// The price column for a cost, in `spare` when its text is too long to be kept.
+const char* price_column(float cost, char (&spare)[48]) {
+    auto bits = std::bit_cast<std::uint32_t>(cost);
+    price_text& entry = analysis.price_texts[(bits * 2654435761u) >> 20 & (price_text_slots - 1)];
+    if (entry.text[0] != '\0' && entry.cost_bits == bits) {
+        return entry.text;
+    }
+    // Every text has at least six characters, so a slot in use never holds the empty text.
+    int length = std::snprintf(spare, sizeof spare, price_format, static_cast<double>(cost));
+    if (length > 0 && static_cast<std::size_t>(length) < sizeof entry.text) {
+        std::memcpy(entry.text, spare, static_cast<std::size_t>(length) + 1);
+        entry.cost_bits = bits;
+    }
+    return spare;
+}
+
 }  // namespace
 
 void write_call_list_header() {
@@ -65,9 +87,10 @@ void finish_call() {
     }
     settle_call();
     const call_fields& call = analysis.call_record;
+    char price[48];  // the largest float takes 42 characters
     reports.statistics_tree = insert_totals(reports.statistics_tree, call.name, call.phone, call.online);
     write_format(analysis.call_list, call_format, call.date, call.time, call.phone, call.name, call.online,
-                 static_cast<double>(tariffs.call_cost));
+                 price_column(tariffs.call_cost, price));
     analysis.call_finished = true;
 }
 

@@ -8,6 +8,7 @@
 
 #include "analysis/analysis.h"
 #include "report/report.h"
+#include "run/bytescan.h"
 #include "run/files.h"
 #include "run/messages.h"
 #include "run/settings.h"
@@ -65,40 +66,69 @@ constexpr std::size_t marker_count = std::size(marker_table);
 // Bytes behind a line's end that the marker search may read: the line buffer holds them too.
 constexpr std::size_t line_padding = 24;
 
-// Finding the markers of a line in one pass. Every marker is at least `stride` + 2 characters long,
-// so wherever one begins, its characters k to k + 2, for exactly one k below `stride`, stand at a
-// position that is a multiple of `stride`. The line is looked at only there: the three characters
-// found are looked up in `marker_keys`, which names each row and offset k whose marker holds them
-// at k, and only those markers are compared, from k characters earlier.
-constexpr std::size_t stride = 3;
+// Finding the markers of a line in one pass. Each marker has an anchor, its first capital letter
+// ("++ File :" has it three characters in), followed by a small letter, and such pairs are rare in
+// a line. The line is scanned sixteen bytes at a time for them; the three characters from each one
+// are looked up in `anchor_keys`, which names the rows whose marker holds them at its anchor, and
+// only those markers are compared.
 constexpr std::size_t key_slots = 1024;  // a power of two
 
+constexpr bool is_capital(char c) { return c >= 'A' && c <= 'Z'; }
+constexpr bool is_small_letter(char c) { return c >= 'a' && c <= 'z'; }
+
+constexpr std::size_t anchor_of(std::string_view marker) {
+    std::size_t at = 0;
+    while (at < marker.size() && !is_capital(marker[at])) {
+        ++at;
+    }
+    return at;
+}
+
+constexpr std::array<std::size_t, marker_count> marker_anchors = [] {
+    std::array<std::size_t, marker_count> anchors{};
+    for (std::size_t row = 0; row < marker_count; ++row) {
+        anchors[row] = anchor_of(marker_table[row].text);
+    }
+    return anchors;
+}();
+
+constexpr bool markers_have_anchors() {
+    for (std::size_t row = 0; row < marker_count; ++row) {
+        std::string_view marker = marker_table[row].text;
+        std::size_t anchor = marker_anchors[row];
+        if (anchor + 3 > marker.size() || !is_small_letter(marker[anchor + 1])) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(markers_have_anchors(), "every marker needs a capital, then a small letter, then one more character");
+
 // The three characters at `text` as one number, the first in the lowest bits.
+constexpr std::uint32_t key_of(const char* text) {
+    return static_cast<unsigned char>(text[0]) | static_cast<unsigned char>(text[1]) << 8 |
+           static_cast<unsigned char>(text[2]) << 16;
+}
+
 std::uint32_t key_at(const char* text) {
     if constexpr (std::endian::native == std::endian::little) {
         std::uint32_t word;
         std::memcpy(&word, text, sizeof word);
         return word & 0xFFFFFF;
     }
-    return static_cast<unsigned char>(text[0]) | static_cast<unsigned char>(text[1]) << 8 |
-           static_cast<unsigned char>(text[2]) << 16;
+    return key_of(text);
 }
 
 // The slot of a key; keys that share a slot only cost a comparison more.
 constexpr std::size_t key_slot(std::uint32_t key) { return (key * 2654435761u) >> 22 & (key_slots - 1); }
 
-// Bit stride * row + k of a slot is set when the marker of that row holds, at offset k, three
-// characters whose key falls in the slot.
-constexpr std::array<std::uint64_t, key_slots> marker_keys = [] {
-    static_assert(marker_count * stride <= 64, "a slot holds a bit for each row and offset");
-    std::array<std::uint64_t, key_slots> slots{};
+// Bit `row` of a slot is set when the marker of that row has, at its anchor, three characters whose
+// key falls in the slot.
+constexpr std::array<std::uint16_t, key_slots> anchor_keys = [] {
+    static_assert(marker_count <= 16, "a slot holds a bit for each row");
+    std::array<std::uint16_t, key_slots> slots{};
     for (std::size_t row = 0; row < marker_count; ++row) {
-        std::string_view marker = marker_table[row].text;
-        for (std::size_t k = 0; k < stride; ++k) {
-            std::uint32_t key = static_cast<unsigned char>(marker[k]) | static_cast<unsigned char>(marker[k + 1]) << 8 |
-                                static_cast<unsigned char>(marker[k + 2]) << 16;
-            slots[key_slot(key)] |= std::uint64_t{1} << (stride * row + k);
-        }
+        slots[key_slot(key_of(marker_table[row].text.data() + marker_anchors[row]))] |= 1u << row;
     }
     return slots;
 }();
@@ -128,11 +158,6 @@ constexpr bool markers_fit_their_images() {
     return std::ranges::all_of(marker_table, [](const marker_row& row) { return row.text.size() <= 8 * marker_words; });
 }
 static_assert(markers_fit_their_images(), "a marker longer than its image would be compared in part only");
-
-constexpr bool markers_longer_than_stride() {
-    return std::ranges::all_of(marker_table, [](const marker_row& row) { return row.text.size() >= stride + 2; });
-}
-static_assert(markers_longer_than_stride(), "a shorter marker could be stepped over");
 
 // Every letter of "Elapsed time online" is a delimiter here, so the token is the duration behind it.
 constexpr delimiter_set online_delimiters{" Elapsed time on line\n"};
@@ -288,10 +313,9 @@ void handle_marker(marker_action action, const char* line) {
 }
 
 // Whether the marker of the row stands in the line at `start`, compared eight characters at a time.
-bool marker_at(const char* line, std::size_t length, std::size_t start, std::size_t row) {
-    if (marker_table[row].text.size() > length - start) {
-        return false;
-    }
+// A marker holds no NUL, so it cannot match across the terminator: the bytes behind it, in the
+// padding of the buffer, are compared but never decide.
+bool marker_at(const char* line, std::size_t start, std::size_t row) {
     const marker_image& image = marker_images[row];
     std::uint64_t differences = 0;
     for (std::size_t word = 0; word < marker_words; ++word) {
@@ -302,40 +326,37 @@ bool marker_at(const char* line, std::size_t length, std::size_t start, std::siz
     return differences == 0;
 }
 
-// Whether one of the three characters of a key is a NUL.
-bool holds_nul(std::uint32_t key) { return ((key - 0x010101u) & ~key & 0x808080u) != 0; }
-
 // The row of the first marker in table order that occurs in the line, or marker_count for none.
-// The line is seen as a text: up to its first NUL byte, at the latest its terminator at
-// line[length]. The keys cover every character, and a marker before that NUL lies wholly in keys
-// before the one holding it, so the search ends at that key. The line is read up to line_padding
-// bytes past its end: the buffer must hold them. A row after the best one found so far is never
-// compared.
-std::size_t first_marker(const char* line, std::size_t length) {
+// The line is seen as a text: up to its first NUL byte, at the latest its terminator. A capital at
+// the end of the text is followed by that NUL, never by a small letter. The line is read up to
+// line_padding bytes past its end: the buffer must hold them. A row after the best one
+// found so far is never compared.
+std::size_t first_marker(const char* line) {
     std::size_t best = marker_count;
-    for (std::size_t at = 0;; at += stride) {
-        std::uint32_t key = key_at(line + at);
-        if (holds_nul(key)) {
-            break;
+    for (std::size_t at = 0;; at += scan_width) {
+        unsigned capitals = capital_mask(line + at) & small_letter_mask(line + at + 1);
+        unsigned nuls = nul_mask(line + at);
+        capitals &= (nuls & -nuls) - 1;  // those before the first NUL; all when there is none
+        for (; capitals != 0; capitals &= capitals - 1) {
+            std::size_t capital = at + static_cast<std::size_t>(std::countr_zero(capitals));
+            unsigned rows = anchor_keys[key_slot(key_at(line + capital))] & ((1u << best) - 1);
+            for (; rows != 0; rows &= rows - 1) {
+                auto row = static_cast<std::size_t>(std::countr_zero(rows));
+                std::size_t anchor = marker_anchors[row];
+                if (anchor <= capital && marker_at(line, capital - anchor, row)) {
+                    best = row;
+                    break;  // the rows go in table order
+                }
+            }
         }
-        for (std::uint64_t hits = marker_keys[key_slot(key)]; hits != 0; hits &= hits - 1) {
-            auto bit = static_cast<std::size_t>(std::countr_zero(hits));
-            std::size_t row = bit / stride;
-            std::size_t offset = bit % stride;
-            if (row >= best) {
-                break;  // the bits go by row
-            }
-            if (offset <= at && marker_at(line, length, at - offset, row)) {
-                best = row;
-                break;
-            }
+        if (nuls != 0) {
+            return best;
         }
     }
-    return best;
 }
 
-void recognise_line(const char* line, std::size_t length) {
-    std::size_t row = first_marker(line, length);
+void recognise_line(const char* line) {
+    std::size_t row = first_marker(line);
     if (row < marker_count) {
         handle_marker(marker_table[row].action, line);
     }
@@ -375,7 +396,7 @@ int analyse_log(const char* log_path) {
             print_error(msg::no_memory_for_line);
             print_error(msg::data_truncated);
         }
-        recognise_line(line, length);
+        recognise_line(line);
     }
     write_totals(reports.statistics_tree, analysis.statistics);
     close_files();
@@ -390,6 +411,7 @@ void reset_analysis_state() {
     analysis.transfer_direction = direction::none;
     analysis.call_finished = true;
     analysis.session_has_no_call = true;
+    std::fill(std::begin(analysis.price_texts), std::end(analysis.price_texts), price_text{});
 }
 
 }  // namespace korven

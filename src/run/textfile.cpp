@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "run/bytescan.h"
 #include "run/messages.h"
 #include "run/text.h"
 
@@ -80,17 +81,14 @@ bool next_char(text_reader& reader, char& c) {
 // Copies the bytes at `from` into `to` up to the first one below 0x20, at most `length` of them,
 // and returns how many it copied. The bytes the reader must act on (line feed, carriage return,
 // 0x1A) are all below 0x20, so everything before such a byte is text to be taken as it stands.
-// Eight bytes are tested and copied at a time; a word is stored whole, and the bytes behind the
+// Sixteen bytes are tested and copied at a time; they are stored whole, and the bytes behind the
 // run are overwritten later or left unused.
 std::size_t copy_plain_run(char* to, const char* from, std::size_t length) {
     std::size_t run = 0;
-    for (; run + 8 <= length; run += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, from + run, 8);
-        std::memcpy(to + run, &word, 8);
-        std::size_t at = first_byte_below(word, 0x20);
-        if (at < 8) {
-            return run + at;
+    for (; run + scan_width <= length; run += scan_width) {
+        std::memcpy(to + run, from + run, scan_width);
+        if (unsigned controls = control_mask(from + run)) {
+            return run + static_cast<std::size_t>(std::countr_zero(controls));
         }
     }
     for (; run < length && static_cast<unsigned char>(from[run]) >= 0x20; ++run) {

@@ -82,6 +82,21 @@ TEST(MarkerSearch, FoundAtEveryPosition) {
     cases.check();
 }
 
+TEST(MarkerSearch, MarkersWithoutCallActivityFoundAtEveryPosition) {
+    // Each comes before "Voice" in the table: found, it makes the line one without call activity;
+    // missed, the "Voice" behind it would count.
+    std::mt19937 random = seeded(4);
+    sessions cases;
+    for (const std::string marker :
+         {"Telix Usage Log Opened.", "Download using", "Upload using", "++ File :", "Chars per second", "Exiting"}) {
+        for (std::size_t before = 0; before + marker.size() + 5 < longest_piece; ++before) {
+            std::size_t gap = random() % (longest_piece - before - marker.size() - 5);
+            cases.add(filler(random, before) + marker + filler(random, gap) + "Voice", false);
+        }
+    }
+    cases.check();
+}
+
 TEST(MarkerSearch, CloseMarkerFoundAtEveryPosition) {
     // Sessions with and without call activity take turns; a close marker that was missed would
     // join a session to the next one and move it to the other file.
