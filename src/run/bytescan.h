@@ -70,12 +70,15 @@ inline unsigned small_letter_mask(const char* bytes) {
     });
 }
 
-inline unsigned nul_mask(const char* bytes) {
-    return mask16(bytes, [](std::uint64_t word) {
+inline unsigned equal_mask(const char* bytes, char value) {
+    return mask16(bytes, [value](std::uint64_t word) {
+        word ^= static_cast<unsigned char>(value) * every_byte;  // the bytes equal to value become NUL
         std::uint64_t from_one = (word & ~top_bits) + (0x80 - 0x01) * every_byte;
         return ~(from_one | word) & top_bits;
     });
 }
+
+inline unsigned nul_mask(const char* bytes) { return equal_mask(bytes, '\0'); }
 
 }  // namespace portable
 
@@ -103,15 +106,19 @@ inline unsigned capital_mask(const char* bytes) { return range_mask(bytes, 'A', 
 /// Small letters, a to z.
 inline unsigned small_letter_mask(const char* bytes) { return range_mask(bytes, 'a', 'z'); }
 
-/// NUL bytes.
-inline unsigned nul_mask(const char* bytes) {
-    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(load16(bytes), _mm_setzero_si128())));
+/// Bytes equal to `value`.
+inline unsigned equal_mask(const char* bytes, char value) {
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(load16(bytes), _mm_set1_epi8(value))));
 }
+
+/// NUL bytes.
+inline unsigned nul_mask(const char* bytes) { return equal_mask(bytes, '\0'); }
 
 #else
 
 using portable::capital_mask;
 using portable::control_mask;
+using portable::equal_mask;
 using portable::nul_mask;
 using portable::small_letter_mask;
 

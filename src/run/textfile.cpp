@@ -213,6 +213,27 @@ void put_bytes(text_writer& writer, const char* bytes, std::size_t length) {
     }
 }
 
+// The text with CR LF for every line feed, straight into the buffer, which must have room for it
+// even if every byte were a line feed.
+void put_converted(text_writer& writer, const char* bytes, std::size_t length) {
+    char* out = writer.buffer + writer.used;
+    const char* end = bytes + length;
+    while (bytes < end) {
+        auto left = static_cast<std::size_t>(end - bytes);
+        const auto* feed = static_cast<const char*>(std::memchr(bytes, '\n', left));
+        std::size_t plain = feed == nullptr ? left : static_cast<std::size_t>(feed - bytes);
+        std::memcpy(out, bytes, plain);
+        out += plain;
+        bytes += plain;
+        if (feed != nullptr) {
+            *out++ = '\r';
+            *out++ = '\n';
+            ++bytes;
+        }
+    }
+    writer.used = static_cast<std::size_t>(out - writer.buffer);
+}
+
 }  // namespace
 
 bool open_writer(text_writer& writer, const char* path) {
@@ -233,7 +254,11 @@ void write_text(text_writer& writer, const char* bytes, std::size_t length) {
     if (!is_open(writer)) {
         return;
     }
-    // The text between line feeds is copied as it stands; every line feed becomes CR LF.
+    // Lines are short: nearly always a text fits the buffer whole, converted, in one pass.
+    if (2 * length <= sizeof writer.buffer - writer.used) {
+        put_converted(writer, bytes, length);
+        return;
+    }
     const char* end = bytes + length;
     while (bytes < end) {
         const auto* feed = static_cast<const char*>(std::memchr(bytes, '\n', static_cast<std::size_t>(end - bytes)));

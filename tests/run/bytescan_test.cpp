@@ -25,6 +25,8 @@ const byte_kind kinds[] = {
     {"small letter", [](unsigned char c) { return c >= 'a' && c <= 'z'; }, small_letter_mask,
      portable::small_letter_mask},
     {"NUL", [](unsigned char c) { return c == 0; }, nul_mask, portable::nul_mask},
+    {"equal to 0xE9", [](unsigned char c) { return c == 0xE9; }, [](const char* b) { return equal_mask(b, '\xE9'); },
+     [](const char* b) { return portable::equal_mask(b, '\xE9'); }},
 };
 
 // Sixteen bytes with `c` at `at` and the byte 0x20 + at (no letter, no control byte) elsewhere.
