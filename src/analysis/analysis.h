@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "run/textfile.h"
 
@@ -11,6 +12,8 @@ namespace korven {
 
 /// One read of the log: at most 89 characters, the line feed included, and the terminator.
 inline constexpr std::size_t line_buffer_size = 90;
+/// Bytes behind a line's end that the marker search may read: a line buffer holds them too.
+inline constexpr std::size_t line_padding = 24;
 
 /// The call being rebuilt; every field is a text cut to its capacity.
 struct call_fields {
@@ -86,6 +89,13 @@ extern session_buffer sess1;
 
 /// Reads the whole log and writes the reports; 0 when done, 1 when the log cannot be opened.
 int analyse_log(const char* log_path);
+
+/// The number of rows in the marker table, and the marker of a row.
+std::size_t marker_rows();
+std::string_view marker_text(std::size_t row);
+/// The row of the first marker, in table order, that the line holds up to its first NUL, or
+/// marker_rows() for none. The line lies in a buffer of line_buffer_size + line_padding bytes.
+std::size_t marker_row(const char* line);
 
 /// Appends a copy of the line to sess1; false (and sess1 unchanged) when memory runs out.
 bool append_session_line(const char* line, std::size_t length);

@@ -63,8 +63,6 @@ constexpr marker_row marker_table[] = {
 };
 
 constexpr std::size_t marker_count = std::size(marker_table);
-// Bytes behind a line's end that the marker search may read: the line buffer holds them too.
-constexpr std::size_t line_padding = 24;
 
 // Finding the markers of a line in one pass. Each marker has an anchor, its first capital letter
 // ("++ File :" has it three characters in), followed by a small letter, and such pairs are rare in
@@ -402,6 +400,12 @@ int analyse_log(const char* log_path) {
     close_files();
     return 0;
 }
+
+std::size_t marker_rows() { return marker_count; }
+
+std::string_view marker_text(std::size_t row) { return marker_table[row].text; }
+
+std::size_t marker_row(const char* line) { return first_marker(line); }
 
 void reset_analysis_state() {
     close_files();

@@ -5,10 +5,12 @@
 // KORVEN.TRS, and a close marker that is missed joins two sessions.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "analysis/analysis.h"
 #include "support/whole_run.h"
 
 namespace korven {
@@ -154,6 +156,48 @@ TEST(MarkerSearch, TheLineEndsAtItsFirstNul) {
         cases.add(lead + "Voice" + std::string(1, '\0') + "Telix Usage Log Opened.", true);
     }
     cases.check();
+}
+
+// The plain search: the first row of the table whose marker occurs in the text before its first NUL.
+std::size_t plain_marker_row(const std::string& line) {
+    std::string text = line.substr(0, line.find('\0'));
+    for (std::size_t row = 0; row < marker_rows(); ++row) {
+        if (text.find(marker_text(row)) != std::string::npos) {
+            return row;
+        }
+    }
+    return marker_rows();
+}
+
+// Lines of markers, their broken pieces, capitals and small letters, NULs and other bytes.
+std::string random_line(std::mt19937& random) {
+    std::string line;
+    std::size_t length = random() % longest_piece;
+    while (line.size() < length) {
+        std::string marker(marker_text(random() % marker_rows()));
+        switch (random() % 5) {
+            case 0: line += marker; break;
+            case 1: line += marker.substr(0, random() % marker.size()); break;
+            case 2: line += marker.substr(random() % marker.size()); break;
+            case 3: line += std::string(1, "\0AaZz+ \x80"[random() % 9]); break;
+            default: line += filler(random, random() % 6); break;
+        }
+    }
+    return line.substr(0, length);
+}
+
+TEST(MarkerSearch, SameRowAsThePlainSearch) {
+    std::mt19937 random = seeded(17);
+    char buffer[line_buffer_size + line_padding];
+    for (int round = 0; round < 200000; ++round) {
+        std::string line = random_line(random);
+        // What stands behind the terminator, left from longer lines, must not count.
+        std::string behind = random_line(random) + random_line(random);
+        behind.resize(sizeof buffer, 'V');
+        std::memcpy(buffer, behind.data(), sizeof buffer);
+        std::memcpy(buffer, line.c_str(), line.size() + 1);
+        ASSERT_EQ(plain_marker_row(line), marker_row(buffer)) << testing::PrintToString(line);
+    }
 }
 
 }  // namespace
