@@ -45,12 +45,16 @@ unsigned mask16(const char* bytes, test flags_of) {
     return gather_top_bits(flags_of(bytes_at(bytes))) | gather_top_bits(flags_of(bytes_at(bytes + 8))) << 8;
 }
 
-inline unsigned control_mask(const char* bytes) {
-    return mask16(bytes, [](std::uint64_t word) {
-        std::uint64_t from_space = (word & ~top_bits) + (0x80 - 0x20) * every_byte;
-        return ~(from_space | word) & top_bits;
+// Bytes below `bound`, at most 0x80.
+inline unsigned below_mask(const char* bytes, unsigned char bound) {
+    return mask16(bytes, [bound](std::uint64_t word) {
+        std::uint64_t from_bound = (word & ~top_bits) + (0x80 - bound) * every_byte;
+        return ~(from_bound | word) & top_bits;
     });
 }
+
+inline unsigned control_mask(const char* bytes) { return below_mask(bytes, 0x20); }
+inline unsigned blank_or_control_mask(const char* bytes) { return below_mask(bytes, 0x21); }
 
 inline unsigned capital_mask(const char* bytes) {
     return mask16(bytes, [](std::uint64_t word) {
@@ -86,11 +90,18 @@ inline unsigned nul_mask(const char* bytes) { return equal_mask(bytes, '\0'); }
 
 inline __m128i load16(const char* bytes) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes)); }
 
-/// Bytes below 0x20: line feed, carriage return and 0x1A among them.
-inline unsigned control_mask(const char* bytes) {
+// Bytes below `bound`: those that the unsigned minimum with bound - 1 leaves as they are.
+inline unsigned below_mask(const char* bytes, char bound) {
     __m128i v = load16(bytes);
-    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x1F)), v)));
+    return static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(static_cast<char>(bound - 1))), v)));
 }
+
+/// Bytes below 0x20: line feed, carriage return and 0x1A among them.
+inline unsigned control_mask(const char* bytes) { return below_mask(bytes, 0x20); }
+
+/// Bytes up to the blank: the blank and every control byte, tab, line feed and NUL among them.
+inline unsigned blank_or_control_mask(const char* bytes) { return below_mask(bytes, 0x21); }
 
 // Bytes from `first` to `last`: moved down by `first`, they are the ones not above last - first.
 inline unsigned range_mask(const char* bytes, char first, char last) {
@@ -116,6 +127,7 @@ inline unsigned nul_mask(const char* bytes) { return equal_mask(bytes, '\0'); }
 
 #else
 
+using portable::blank_or_control_mask;
 using portable::capital_mask;
 using portable::control_mask;
 using portable::equal_mask;

@@ -4,8 +4,9 @@
 
 #include <bit>
 #include <cstddef>
-#include <cstdint>
 #include <cstring>
+
+#include "run/bytescan.h"
 
 namespace korven {
 
@@ -71,28 +72,13 @@ inline bool take_token(const char*& cursor, const delimiter_set& delimiters, tok
     return true;
 }
 
-/// The position, 0 to 7, of the first of eight bytes (in memory order) that is below `bound`, or 8
-/// when none is; `bound` is at most 0x80. Subtracting `bound` from every byte borrows into the top
-/// bit of a byte below it whose own top bit is clear; a borrow only runs towards later bytes, so
-/// the first byte flagged is always right.
-inline std::size_t first_byte_below(std::uint64_t word, unsigned char bound) {
-    constexpr std::uint64_t every_byte = 0x0101010101010101;
-    constexpr std::uint64_t top_bits = 0x80 * every_byte;
-    std::uint64_t below = (word - bound * every_byte) & ~word & top_bits;
-    if (below == 0) {
-        return 8;
-    }
-    int bit = std::endian::native == std::endian::little ? std::countr_zero(below) : std::countl_zero(below);
-    return static_cast<std::size_t>(bit) / 8;
-}
-
 /// The delimiters of a word: blank, tab and line feed.
 inline constexpr delimiter_set word_delimiters{" \t\n"};
 
-/// take_token with word_delimiters, for the words that most log lines are made of: eight
-/// characters are passed at a time where none of them is below 0x21 (each word delimiter and the
-/// NUL that ends the text are). The text must be followed, past its terminator, by at least eight
-/// readable bytes, as in a padded buffer.
+/// take_token with word_delimiters, for the words that most log lines are made of: sixteen
+/// characters are passed at a time where none of them is up to the blank (each word delimiter and
+/// the NUL that ends the text are). The text must be followed, past its terminator, by at least
+/// fifteen readable bytes, as in a padded buffer.
 inline bool take_word(const char*& cursor, token& taken) {
     while (word_delimiters.kind_of(*cursor) == delimiter_set::delimiter) {
         ++cursor;
@@ -102,13 +88,12 @@ inline bool take_word(const char*& cursor, token& taken) {
     }
     taken.start = cursor;
     for (;;) {
-        std::uint64_t word;
-        std::memcpy(&word, cursor, sizeof word);
-        std::size_t at = first_byte_below(word, 0x21);
-        cursor += at;
-        if (at == sizeof word) {
+        unsigned stops = blank_or_control_mask(cursor);
+        if (stops == 0) {
+            cursor += scan_width;
             continue;
         }
+        cursor += std::countr_zero(stops);
         if (word_delimiters.kind_of(*cursor) != delimiter_set::ordinary) {
             break;
         }

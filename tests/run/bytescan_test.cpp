@@ -21,6 +21,8 @@ struct byte_kind {
 
 const byte_kind kinds[] = {
     {"control", [](unsigned char c) { return c < 0x20; }, control_mask, portable::control_mask},
+    {"blank or control", [](unsigned char c) { return c <= 0x20; }, blank_or_control_mask,
+     portable::blank_or_control_mask},
     {"capital", [](unsigned char c) { return c >= 'A' && c <= 'Z'; }, capital_mask, portable::capital_mask},
     {"small letter", [](unsigned char c) { return c >= 'a' && c <= 'z'; }, small_letter_mask,
      portable::small_letter_mask},
@@ -29,11 +31,11 @@ const byte_kind kinds[] = {
      [](const char* b) { return portable::equal_mask(b, '\xE9'); }},
 };
 
-// Sixteen bytes with `c` at `at` and the byte 0x20 + at (no letter, no control byte) elsewhere.
+// Sixteen bytes with `c` at `at` and, elsewhere, bytes from 0x21 on that no test flags.
 std::array<char, scan_width> bytes_with(unsigned char c, std::size_t at) {
     std::array<char, scan_width> bytes{};
     for (std::size_t i = 0; i < scan_width; ++i) {
-        bytes[i] = static_cast<char>(0x20 + i);
+        bytes[i] = static_cast<char>(0x21 + i);
     }
     bytes[at] = static_cast<char>(c);
     return bytes;
