@@ -327,8 +327,8 @@ bool marker_at(const char* line, std::size_t start, std::size_t row) {
 // The row of the first marker in table order that occurs in the line, or marker_count for none.
 // The line is seen as a text: up to its first NUL byte, at the latest its terminator. A capital at
 // the end of the text is followed by that NUL, never by a small letter. The line is read up to
-// line_padding bytes past its end: the buffer must hold them. A row after the best one
-// found so far is never compared.
+// line_padding bytes past its end: the buffer must hold them. A row after the best one found so
+// far is never compared.
 std::size_t first_marker(const char* line) {
     std::size_t best = marker_count;
     for (std::size_t at = 0;; at += scan_width) {

@@ -1,7 +1,8 @@
 // Looking at sixteen bytes of a text at once, for the loops that run over every line: the reader
-// looking for the end of a line and the recogniser looking for capitals. Each test gives a mask
-// with bit i set when byte i (in memory order) passes it. With SSE2 (every x86-64) the tests are
-// vector instructions; elsewhere they are the same tests on two 64-bit words, kept in `portable`.
+// looking for the end of a line, the word taker for the end of a word and the recogniser for
+// capitals. Each test gives a mask with bit i set when byte i (in memory order) passes it. With
+// SSE2 (every x86-64) the tests are vector instructions; elsewhere they are the same tests on two
+// 64-bit words, kept in `portable`.
 #pragma once
 
 #include <bit>
@@ -56,23 +57,18 @@ inline unsigned below_mask(const char* bytes, unsigned char bound) {
 inline unsigned control_mask(const char* bytes) { return below_mask(bytes, 0x20); }
 inline unsigned blank_or_control_mask(const char* bytes) { return below_mask(bytes, 0x21); }
 
-inline unsigned capital_mask(const char* bytes) {
-    return mask16(bytes, [](std::uint64_t word) {
+// Bytes from `first` to `last`, both below 0x80.
+inline unsigned range_mask(const char* bytes, unsigned char first, unsigned char last) {
+    return mask16(bytes, [first, last](std::uint64_t word) {
         std::uint64_t low_bits = word & ~top_bits;
-        std::uint64_t from_a = low_bits + (0x80 - 'A') * every_byte;
-        std::uint64_t past_z = low_bits + (0x80 - 'Z' - 1) * every_byte;
-        return from_a & ~past_z & ~word & top_bits;
+        std::uint64_t from_first = low_bits + (0x80 - first) * every_byte;
+        std::uint64_t past_last = low_bits + (0x80 - last - 1) * every_byte;
+        return from_first & ~past_last & ~word & top_bits;
     });
 }
 
-inline unsigned small_letter_mask(const char* bytes) {
-    return mask16(bytes, [](std::uint64_t word) {
-        std::uint64_t low_bits = word & ~top_bits;
-        std::uint64_t from_a = low_bits + (0x80 - 'a') * every_byte;
-        std::uint64_t past_z = low_bits + (0x80 - 'z' - 1) * every_byte;
-        return from_a & ~past_z & ~word & top_bits;
-    });
-}
+inline unsigned capital_mask(const char* bytes) { return range_mask(bytes, 'A', 'Z'); }
+inline unsigned small_letter_mask(const char* bytes) { return range_mask(bytes, 'a', 'z'); }
 
 inline unsigned equal_mask(const char* bytes, char value) {
     return mask16(bytes, [value](std::uint64_t word) {
@@ -91,7 +87,7 @@ inline unsigned nul_mask(const char* bytes) { return equal_mask(bytes, '\0'); }
 inline __m128i load16(const char* bytes) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes)); }
 
 // Bytes below `bound`: those that the unsigned minimum with bound - 1 leaves as they are.
-inline unsigned below_mask(const char* bytes, char bound) {
+inline unsigned below_mask(const char* bytes, unsigned char bound) {
     __m128i v = load16(bytes);
     return static_cast<unsigned>(
         _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(static_cast<char>(bound - 1))), v)));
