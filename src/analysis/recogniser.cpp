@@ -316,6 +316,7 @@ void handle_marker(marker_action action, const char* line) {
 bool marker_at(const char* line, std::size_t start, std::size_t row) {
     const marker_image& image = marker_images[row];
     std::uint64_t differences = 0;
+#pragma GCC unroll 3
     for (std::size_t word = 0; word < marker_words; ++word) {
         std::uint64_t bytes;
         std::memcpy(&bytes, line + start + 8 * word, sizeof bytes);
@@ -324,6 +325,9 @@ bool marker_at(const char* line, std::size_t start, std::size_t row) {
     return differences == 0;
 }
 
+// The capitals followed by a small letter among sixteen bytes.
+std::uint32_t anchor_candidates(const char* bytes) { return capital_mask(bytes) & small_letter_mask(bytes + 1); }
+
 // The row of the first marker in table order that occurs in the line, or marker_count for none.
 // The line is seen as a text: up to its first NUL byte, at the latest its terminator. A capital at
 // the end of the text is followed by that NUL, never by a small letter. The line is read up to
@@ -331,9 +335,10 @@ bool marker_at(const char* line, std::size_t start, std::size_t row) {
 // far is never compared.
 std::size_t first_marker(const char* line) {
     std::size_t best = marker_count;
-    for (std::size_t at = 0;; at += scan_width) {
-        unsigned capitals = capital_mask(line + at) & small_letter_mask(line + at + 1);
-        unsigned nuls = nul_mask(line + at);
+    // Thirty-two bytes a round: most lines take two.
+    for (std::size_t at = 0;; at += 2 * scan_width) {
+        std::uint32_t capitals = anchor_candidates(line + at) | anchor_candidates(line + at + scan_width) << 16;
+        std::uint32_t nuls = nul_mask(line + at) | nul_mask(line + at + scan_width) << 16;
         capitals &= (nuls & -nuls) - 1;  // those before the first NUL; all when there is none
         for (; capitals != 0; capitals &= capitals - 1) {
             std::size_t capital = at + static_cast<std::size_t>(std::countr_zero(capitals));
