@@ -81,10 +81,19 @@ bool next_char(text_reader& reader, char& c) {
 // Copies the bytes at `from` into `to` up to the first one below 0x20, at most `length` of them,
 // and returns how many it copied. The bytes the reader must act on (line feed, carriage return,
 // 0x1A) are all below 0x20, so everything before such a byte is text to be taken as it stands.
-// Sixteen bytes are tested and copied at a time; they are stored whole, and the bytes behind the
+// Bytes are tested and copied sixteen or thirty-two at a time; they are stored whole, and the bytes behind the
 // run are overwritten later or left unused.
 std::size_t copy_plain_run(char* to, const char* from, std::size_t length) {
     std::size_t run = 0;
+    // Thirty-two bytes a round while they last: most lines then take the same number of rounds,
+    // which keeps the end of the loop predictable.
+    for (; run + 2 * scan_width <= length; run += 2 * scan_width) {
+        std::memcpy(to + run, from + run, 2 * scan_width);
+        std::uint32_t controls = control_mask(from + run) | control_mask(from + run + scan_width) << 16;
+        if (controls != 0) {
+            return run + static_cast<std::size_t>(std::countr_zero(controls));
+        }
+    }
     for (; run + scan_width <= length; run += scan_width) {
         std::memcpy(to + run, from + run, scan_width);
         if (unsigned controls = control_mask(from + run)) {
