@@ -42,7 +42,7 @@ inline unsigned gather_top_bits(std::uint64_t flags) {
 // Sixteen bytes as two words, each test made on the word and gathered into the mask. The tests
 // clear the top bit of every byte first, so that no byte carries or borrows into the next one.
 template <typename test>
-unsigned mask16(const char* bytes, test flags_of) {
+[[gnu::always_inline]] inline unsigned mask16(const char* bytes, test flags_of) {
     return gather_top_bits(flags_of(bytes_at(bytes))) | gather_top_bits(flags_of(bytes_at(bytes + 8))) << 8;
 }
 
