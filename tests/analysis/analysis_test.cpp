@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <random>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "support/whole_run.h"
 
@@ -51,6 +55,38 @@ TEST(Analysis, CallCompletedByItsOnlineTime) {
     EXPECT_EQ(crlf("\n Some BBS                        020-4567   1   0  00:28:24"), result.files["KORVEN.STT"]);
     EXPECT_EQ(0u, result.files.count("KORVEN.USE"));
     EXPECT_EQ(0u, result.files.count("KORVEN.TRS"));
+}
+
+TEST(Analysis, PriceColumnOfManyDifferentCosts) {
+    // One cost per whole minute online, more of them than the texts of costs kept, met twice each
+    // in a shuffled order; and costs too large for a kept text. Each column must be what "%6.2f"
+    // writes for the cost.
+    const char* tariff = "020- 00:00-23:59 0 0 1 0.25\n030- 00:00-23:59 0 0 1 123456789\n";
+    std::vector<std::pair<std::string, int>> calls;      // phone and minutes online
+    for (int minutes = 1; minutes <= 6000; ++minutes) {  // zero online time completes no call
+        calls.emplace_back("020-1", minutes);
+        calls.emplace_back("020-1", minutes);
+    }
+    for (int minutes = 1; minutes <= 600; ++minutes) {
+        calls.emplace_back("030-1", minutes);
+    }
+    std::mt19937 random(23);
+    std::shuffle(calls.begin(), calls.end(), random);
+    std::string log;
+    std::string expected = header;
+    for (const auto& [phone, minutes] : calls) {
+        char online[24];
+        std::snprintf(online, sizeof online, "%02d:%02d:00", minutes / 60, minutes % 60);
+        log += at("12:00:00", "++ At phone #  : " + phone) + at("12:00:00", "Connected with : A") +
+               at("12:30:00", std::string("Elapsed time online ") + online);
+        // Every begun minute is a unit: the first block is empty, so the cost is one unit more than the
+        // whole minutes, times the unit price as a float.
+        float unit_price = phone == "020-1" ? 0.25f : 123456789.0f;
+        float cost = static_cast<float>(minutes + 1) * unit_price;
+        expected += call_line("12:00:00", phone.c_str(), " A", online, cost);
+    }
+    auto result = run_korven({}, {{"TELIX.USE", crlf(log)}, {"KORVEN.PAY", tariff}});
+    EXPECT_EQ(crlf(expected), result.files["KORVEN.TLC"]);
 }
 
 TEST(Analysis, OnlineTimeSettledFromTheLog) {
