@@ -81,8 +81,8 @@ bool next_char(text_reader& reader, char& c) {
 // Copies the bytes at `from` into `to` up to the first one below 0x20, at most `length` of them,
 // and returns how many it copied. The bytes the reader must act on (line feed, carriage return,
 // 0x1A) are all below 0x20, so everything before such a byte is text to be taken as it stands.
-// Bytes are tested and copied sixteen or thirty-two at a time; they are stored whole, and the bytes behind the
-// run are overwritten later or left unused.
+// Bytes are tested and copied sixteen or thirty-two at a time; they are stored whole, and the bytes
+// behind the run are overwritten later or left unused.
 std::size_t copy_plain_run(char* to, const char* from, std::size_t length) {
     std::size_t run = 0;
     // Thirty-two bytes a round while they last: most lines then take the same number of rounds,
