@@ -16,6 +16,9 @@ namespace {
 using testing_support::crlf;
 using testing_support::run_korven;
 
+// Fixed seeds: every run tests the same inputs.
+std::mt19937 seeded(unsigned seed) { return std::mt19937(seed); }
+
 const std::string header = "\n    Date:    Time             Phone              Name   Online  ~~$";
 
 // A log line as the terminal program writes it.
@@ -70,7 +73,7 @@ TEST(Analysis, PriceColumnOfManyDifferentCosts) {
     for (int minutes = 1; minutes <= 600; ++minutes) {
         calls.emplace_back("030-1", minutes);
     }
-    std::mt19937 random(23);
+    std::mt19937 random = seeded(23);
     std::shuffle(calls.begin(), calls.end(), random);
     std::string log;
     std::string expected = header;
