@@ -66,7 +66,7 @@ constexpr std::size_t marker_count = std::size(marker_table);
 
 // Finding the markers of a line in one pass. Each marker has an anchor, its first capital letter
 // ("++ File :" has it three characters in), followed by a small letter, and such pairs are rare in
-// a line. The line is scanned sixteen bytes at a time for them; the three characters from each one
+// a line. The line is scanned thirty-two bytes a round for them; the three characters from each one
 // are looked up in `anchor_keys`, which names the rows whose marker holds them at its anchor, and
 // only those markers are compared.
 constexpr std::size_t key_slots = 1024;  // a power of two
