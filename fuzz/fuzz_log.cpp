@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "base/textfile.h"
 #include "fuzz_support.h"
-#include "run/textfile.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <sstream>
 #include <vector>
 
-#include "run/memory.h"
+#include "base/memory.h"
 #include "run/run.h"
 
 namespace korven::fuzzing {

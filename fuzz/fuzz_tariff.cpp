@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "base/textfile.h"
 #include "fuzz_support.h"
-#include "run/textfile.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "run/textfile.h"
+#include "base/textfile.h"
 
 namespace korven {
 
@@ -54,7 +54,6 @@ struct analysis_state {
     text_writer call_list;                           // KORVEN.TLC
     text_writer kept_sessions;                       // KORVEN.USE, open only with the split on
     text_writer removed_sessions;                    // KORVEN.TRS, open only with the split on
-    text_writer statistics;                          // KORVEN.STT
 };
 
 extern analysis_state analysis;
@@ -96,6 +95,8 @@ std::string_view marker_text(std::size_t row);
 /// The row of the first marker, in table order, that the line holds up to its first NUL, or
 /// marker_rows() for none. The line lies in a buffer of line_buffer_size + line_padding bytes.
 std::size_t marker_row(const char* line);
+/// Does what the first marker of the line says; a line without a marker does nothing.
+void recognise_line(const char* line);
 
 /// Appends a copy of the line to sess1; false (and sess1 unchanged) when memory runs out.
 bool append_session_line(const char* line, std::size_t length);

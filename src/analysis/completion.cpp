@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "analysis/analysis.h"
+#include "base/text.h"
 #include "report/report.h"
-#include "run/text.h"
 #include "tariff/tariff.h"
 #include "timetext/timetext.h"
 
@@ -88,7 +88,9 @@ void finish_call() {
     settle_call();
     const call_fields& call = analysis.call_record;
     char price[48];  // the largest float takes 42 characters
-    reports.statistics_tree = insert_totals(reports.statistics_tree, call.name, call.phone, call.online);
+    reports.statistics_tree =
+        insert_totals(reports.statistics_tree, call.name, call.phone, call.online,
+                      count_transfers(reports.download_list), count_transfers(reports.upload_list));
     write_format(analysis.call_list, call_format, call.date, call.time, call.phone, call.name, call.online,
                  price_column(tariffs.call_cost, price));
     analysis.call_finished = true;

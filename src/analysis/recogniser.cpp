@@ -7,17 +7,15 @@
 #include <string_view>
 
 #include "analysis/analysis.h"
+#include "base/bytescan.h"
+#include "base/files.h"
+#include "base/messages.h"
+#include "base/text.h"
 #include "report/report.h"
-#include "run/bytescan.h"
-#include "run/files.h"
-#include "run/messages.h"
 #include "run/settings.h"
-#include "run/text.h"
 #include "timetext/timetext.h"
 
 namespace korven {
-
-analysis_state analysis{};
 
 namespace {
 
@@ -167,12 +165,6 @@ constexpr delimiter_set before_file_delimiters{" ++:\t\n"};
 constexpr delimiter_set speed_delimiters{" ++ Chars per second:"};
 constexpr char zero_time[] = "00:00:00";
 constexpr std::size_t zero_time_length = sizeof zero_time - 1;
-
-constexpr char default_log_name[] = "TELIX.USE";
-constexpr char default_call_list_name[] = "KORVEN.TLC";
-constexpr char default_kept_name[] = "KORVEN.USE";
-constexpr char default_removed_name[] = "KORVEN.TRS";
-constexpr char default_statistics_name[] = "KORVEN.STT";
 
 // ---------------------------------------------------------------- taking tokens
 
@@ -358,6 +350,8 @@ std::size_t first_marker(const char* line) {
     }
 }
 
+}  // namespace
+
 void recognise_line(const char* line) {
     std::size_t row = first_marker(line);
     if (row < marker_count) {
@@ -365,62 +359,10 @@ void recognise_line(const char* line) {
     }
 }
 
-// ---------------------------------------------------------------- opening and closing
-
-void open_reports() {
-    open_for_writing(analysis.call_list, run_settings.call_list_path, default_call_list_name);
-    write_call_list_header();
-    if (run_settings.split_enabled || run_settings.manual_mode) {
-        open_for_writing(analysis.kept_sessions, run_settings.kept_path, default_kept_name);
-        open_for_writing(analysis.removed_sessions, run_settings.removed_path, default_removed_name);
-    }
-    open_for_writing(analysis.statistics, run_settings.statistics_path, default_statistics_name);
-}
-
-void close_files() {
-    close_reader(analysis.log);
-    close_writer(analysis.kept_sessions);
-    close_writer(analysis.removed_sessions);
-    close_writer(analysis.call_list);
-    close_writer(analysis.statistics);
-}
-
-}  // namespace
-
-int analyse_log(const char* log_path) {
-    if (!open_for_reading(analysis.log, log_path, default_log_name)) {
-        return 1;
-    }
-    protect_usage_log(analysis.log);
-    open_reports();
-    char line[line_buffer_size + line_padding] = {};
-    while (std::size_t length = read_piece(analysis.log, line, line_buffer_size)) {
-        if (!append_session_line(line, length)) {
-            print_error(msg::no_memory_for_line);
-            print_error(msg::data_truncated);
-        }
-        recognise_line(line);
-    }
-    write_totals(reports.statistics_tree, analysis.statistics);
-    close_files();
-    return 0;
-}
-
 std::size_t marker_rows() { return marker_count; }
 
 std::string_view marker_text(std::size_t row) { return marker_table[row].text; }
 
 std::size_t marker_row(const char* line) { return first_marker(line); }
-
-void reset_analysis_state() {
-    close_files();
-    free_session_lines(sess1);
-    analysis.call_record = call_fields{};
-    analysis.pending_transfer = transfer_values{};
-    analysis.transfer_direction = direction::none;
-    analysis.call_finished = true;
-    analysis.session_has_no_call = true;
-    std::fill(std::begin(analysis.price_texts), std::end(analysis.price_texts), price_text{});
-}
 
 }  // namespace korven

@@ -6,9 +6,9 @@
 #include <unistd.h>
 
 #include "analysis/analysis.h"
-#include "run/files.h"
-#include "run/memory.h"
-#include "run/messages.h"
+#include "base/files.h"
+#include "base/memory.h"
+#include "base/messages.h"
 #include "run/settings.h"
 
 namespace korven {

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "run/textfile.h"
+#include "base/textfile.h"
 
 namespace korven {
 
@@ -38,6 +38,7 @@ struct report_state {
     transfer_list download_list;     // downloads of the current call
     transfer_list upload_list;       // uploads of the current call
     system_totals* statistics_tree;  // root of the per-system statistics
+    text_writer statistics;          // KORVEN.STT
 };
 
 extern report_state reports;
@@ -49,9 +50,9 @@ long count_transfers(const transfer_list& list);
 /// Releases every transfer and empties the list.
 void free_transfers(transfer_list& list);
 
-/// Merges a completed call, with the transfers of download_list and upload_list, into the tree;
-/// returns the root.
-system_totals* insert_totals(system_totals* tree, const char* system_name, const char* phone, const char* online);
+/// Merges a completed call, with its counts of downloads and uploads, into the tree; returns the root.
+system_totals* insert_totals(system_totals* tree, const char* system_name, const char* phone, const char* online,
+                             long downloads, long uploads);
 /// Writes one line per system, in name order; the tree is threaded during the walk and restored.
 void write_totals(system_totals* tree, text_writer& file);
 

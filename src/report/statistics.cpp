@@ -1,10 +1,10 @@
 #include <cstring>
 
+#include "base/files.h"
+#include "base/memory.h"
+#include "base/messages.h"
+#include "base/text.h"
 #include "report/report.h"
-#include "run/files.h"
-#include "run/memory.h"
-#include "run/messages.h"
-#include "run/text.h"
 #include "timetext/timetext.h"
 
 namespace korven {
@@ -14,7 +14,8 @@ namespace {
 constexpr std::size_t total_column_width = 9;
 
 // A node for a system's first completed call, or nullptr when memory runs out.
-system_totals* new_totals(const char* system_name, const char* phone, const char* online) {
+system_totals* new_totals(const char* system_name, const char* phone, const char* online, long downloads,
+                          long uploads) {
     auto* node = static_cast<system_totals*>(allocate_memory(sizeof(system_totals)));
     if (node == nullptr) {
         print_out(msg::no_memory_for_totals);
@@ -28,16 +29,16 @@ system_totals* new_totals(const char* system_name, const char* phone, const char
     }
     node->first_phone = _dup_chaine(phone);
     copy_text(node->online_total, online);
-    node->downloads = count_transfers(reports.download_list);
-    node->uploads = count_transfers(reports.upload_list);
+    node->downloads = downloads;
+    node->uploads = uploads;
     node->left = node->right = nullptr;
     return node;
 }
 
-void merge_call(system_totals& node, const char* online) {
+void merge_call(system_totals& node, const char* online, long downloads, long uploads) {
     copy_text(node.online_total, add_durations(node.online_total, online).text);
-    node.downloads += count_transfers(reports.download_list);
-    node.uploads += count_transfers(reports.upload_list);
+    node.downloads += downloads;
+    node.uploads += uploads;
 }
 
 void write_line(const system_totals& node, text_writer& file) {
@@ -50,18 +51,19 @@ void write_line(const system_totals& node, text_writer& file) {
 
 }  // namespace
 
-system_totals* insert_totals(system_totals* tree, const char* system_name, const char* phone, const char* online) {
+system_totals* insert_totals(system_totals* tree, const char* system_name, const char* phone, const char* online,
+                             long downloads, long uploads) {
     system_totals** link = &tree;
     while (*link != nullptr) {
         // strcmp orders by unsigned bytes, a shorter prefix first: one total order for all 256 values.
         int order = std::strcmp((*link)->system_name, system_name);
         if (order == 0) {
-            merge_call(**link, online);
+            merge_call(**link, online, downloads, uploads);
             return tree;
         }
         link = order < 0 ? &(*link)->right : &(*link)->left;
     }
-    *link = new_totals(system_name, phone, online);
+    *link = new_totals(system_name, phone, online, downloads, uploads);
     return tree;
 }
 
@@ -110,7 +112,10 @@ void reset_report_state() {
         release_memory(node);
         node = right;
     }
-    reports = report_state{};
+    close_writer(reports.statistics);
+    reports.download_list = transfer_list{};
+    reports.upload_list = transfer_list{};
+    reports.statistics_tree = nullptr;
 }
 
 }  // namespace korven

@@ -1,7 +1,7 @@
 #include "report/report.h"
 
-#include "run/files.h"
-#include "run/memory.h"
+#include "base/files.h"
+#include "base/memory.h"
 
 namespace korven {
 

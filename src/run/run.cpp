@@ -1,9 +1,9 @@
 #include "run/run.h"
 
 #include "analysis/analysis.h"
+#include "base/files.h"
+#include "base/messages.h"
 #include "report/report.h"
-#include "run/files.h"
-#include "run/messages.h"
 #include "run/settings.h"
 #include "tariff/tariff.h"
 

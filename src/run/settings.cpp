@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "run/files.h"
-#include "run/memory.h"
-#include "run/messages.h"
+#include "base/files.h"
+#include "base/memory.h"
+#include "base/messages.h"
 
 namespace korven {
 

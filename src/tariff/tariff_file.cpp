@@ -5,10 +5,10 @@
 #include <cstring>
 #include <string>
 
-#include "run/files.h"
-#include "run/memory.h"
-#include "run/messages.h"
-#include "run/text.h"
+#include "base/files.h"
+#include "base/memory.h"
+#include "base/messages.h"
+#include "base/text.h"
 
 namespace korven {
 

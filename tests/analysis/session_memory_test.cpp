@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "analysis/analysis.h"
-#include "run/memory.h"
+#include "base/memory.h"
 #include "support/whole_run.h"
 
 namespace korven {

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The manual page keeps up with the program: DIAGNOSTICS holds the words of every message that
-# src/run/messages.h defines, FILES names every default file name of src/, and OPTIONS lists
+# src/base/messages.h defines, FILES names every default file name of src/, and OPTIONS lists
 # every key of the switch table in src/run/settings.cpp.
 #
 # Usage: man_contents_test.sh MANPAGE SRC_DIR
@@ -8,7 +8,7 @@ set -euo pipefail
 
 page=$1
 src=$2
-for needed in "$page" "$src/run/messages.h" "$src/run/settings.cpp"; do
+for needed in "$page" "$src/base/messages.h" "$src/run/settings.cpp"; do
   [ -f "$needed" ] || { echo "missing: $needed" >&2; exit 1; }
 done
 
@@ -44,9 +44,9 @@ while IFS= read -r literal; do
       failures=$((failures + 1))
     fi
   done <<<"$pieces"
-done < <(sed -nE 's/^inline constexpr char [a-z_]+\[\] = "(.*)";$/\1/p' "$src/run/messages.h")
+done < <(sed -nE 's/^inline constexpr char [a-z_]+\[\] = "(.*)";$/\1/p' "$src/base/messages.h")
 if [ "$messages" -lt 10 ]; then
-  echo "FAIL: only $messages messages found in $src/run/messages.h; has its layout changed?" >&2
+  echo "FAIL: only $messages messages found in $src/base/messages.h; has its layout changed?" >&2
   failures=$((failures + 1))
 fi
 

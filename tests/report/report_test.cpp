@@ -7,9 +7,9 @@
 #include <sstream>
 #include <string>
 
+#include "base/files.h"
+#include "base/memory.h"
 #include "report/report.h"
-#include "run/files.h"
-#include "run/memory.h"
 
 namespace korven {
 namespace {
@@ -30,7 +30,9 @@ protected:
         for (int i = 0; i < uploads; ++i) {
             append_transfer(reports.upload_list, "U.ZIP", "Ymodem", 100);
         }
-        reports.statistics_tree = insert_totals(reports.statistics_tree, name, phone, online);
+        reports.statistics_tree =
+            insert_totals(reports.statistics_tree, name, phone, online, count_transfers(reports.download_list),
+                          count_transfers(reports.upload_list));
         free_transfers(reports.download_list);
         free_transfers(reports.upload_list);
     }

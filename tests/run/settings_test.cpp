@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "run/memory.h"
+#include "base/memory.h"
 #include "run/settings.h"
 
 namespace korven {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "run/textfile.h"
+#include "base/textfile.h"
 
 namespace fs = std::filesystem;
 

@@ -9,7 +9,7 @@
 #include <sstream>
 #include <string>
 
-#include "run/memory.h"
+#include "base/memory.h"
 #include "support/report_layout.h"
 #include "support/whole_run.h"
 

@@ -8,7 +8,7 @@
 #include <random>
 #include <vector>
 
-#include "run/memory.h"
+#include "base/memory.h"
 
 namespace korven {
 namespace {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "run/files.h"
-#include "run/memory.h"
+#include "base/files.h"
+#include "base/memory.h"
 
 namespace fs = std::filesystem;
 

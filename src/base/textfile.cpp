@@ -1,4 +1,4 @@
-#include "run/textfile.h"
+#include "base/textfile.h"
 
 #include <algorithm>
 #include <bit>
@@ -11,9 +11,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "run/bytescan.h"
-#include "run/messages.h"
-#include "run/text.h"
+#include "base/bytescan.h"
+#include "base/messages.h"
+#include "base/text.h"
 
 namespace korven {
 

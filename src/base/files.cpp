@@ -1,10 +1,10 @@
-#include "run/files.h"
+#include "base/files.h"
 
 #include <cstring>
 #include <sys/stat.h>
 
-#include "run/memory.h"
-#include "run/messages.h"
+#include "base/memory.h"
+#include "base/messages.h"
 
 namespace korven {
 

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstring>
 
-#include "run/bytescan.h"
+#include "base/bytescan.h"
 
 namespace korven {
 

@@ -5,7 +5,7 @@
 #include <array>
 #include <cstring>
 
-#include "run/bytescan.h"
+#include "base/bytescan.h"
 
 namespace korven {
 namespace {

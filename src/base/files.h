@@ -3,7 +3,7 @@
 
 #include <cstddef>
 
-#include "run/textfile.h"
+#include "base/textfile.h"
 
 namespace korven {
 

@@ -1,0 +1,73 @@
+// The one pass over the usage log: open the log and the reports, hand every line to the session
+// buffer and the recogniser, and at the end write the statistics and close everything.
+#include <algorithm>
+
+#include "analysis/analysis.h"
+#include "base/files.h"
+#include "base/messages.h"
+#include "report/report.h"
+#include "run/settings.h"
+
+namespace korven {
+
+analysis_state analysis{};
+
+namespace {
+
+constexpr char default_log_name[] = "TELIX.USE";
+constexpr char default_call_list_name[] = "KORVEN.TLC";
+constexpr char default_kept_name[] = "KORVEN.USE";
+constexpr char default_removed_name[] = "KORVEN.TRS";
+constexpr char default_statistics_name[] = "KORVEN.STT";
+
+void open_reports() {
+    open_for_writing(analysis.call_list, run_settings.call_list_path, default_call_list_name);
+    write_call_list_header();
+    if (run_settings.split_enabled || run_settings.manual_mode) {
+        open_for_writing(analysis.kept_sessions, run_settings.kept_path, default_kept_name);
+        open_for_writing(analysis.removed_sessions, run_settings.removed_path, default_removed_name);
+    }
+    open_for_writing(reports.statistics, run_settings.statistics_path, default_statistics_name);
+}
+
+void close_files() {
+    close_reader(analysis.log);
+    close_writer(analysis.kept_sessions);
+    close_writer(analysis.removed_sessions);
+    close_writer(analysis.call_list);
+    close_writer(reports.statistics);
+}
+
+}  // namespace
+
+int analyse_log(const char* log_path) {
+    if (!open_for_reading(analysis.log, log_path, default_log_name)) {
+        return 1;
+    }
+    protect_usage_log(analysis.log);
+    open_reports();
+    char line[line_buffer_size + line_padding] = {};
+    while (std::size_t length = read_piece(analysis.log, line, line_buffer_size)) {
+        if (!append_session_line(line, length)) {
+            print_error(msg::no_memory_for_line);
+            print_error(msg::data_truncated);
+        }
+        recognise_line(line);
+    }
+    write_totals(reports.statistics_tree, reports.statistics);
+    close_files();
+    return 0;
+}
+
+void reset_analysis_state() {
+    close_files();
+    free_session_lines(sess1);
+    analysis.call_record = call_fields{};
+    analysis.pending_transfer = transfer_values{};
+    analysis.transfer_direction = direction::none;
+    analysis.call_finished = true;
+    analysis.session_has_no_call = true;
+    std::fill(std::begin(analysis.price_texts), std::end(analysis.price_texts), price_text{});
+}
+
+}  // namespace korven
