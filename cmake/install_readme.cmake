@@ -1,0 +1,16 @@
+# Run by `cmake --install` and by CPack: writes the README of share/doc/korven/ with the paths of
+# the prefix being installed to. Needs korven_readme_template, korven_docdir and korven_mandir.
+foreach(dir docdir mandir)
+  if(IS_ABSOLUTE "${korven_${dir}}")
+    set(korven_full_${dir} "${korven_${dir}}")
+  else()
+    set(korven_full_${dir} "${CMAKE_INSTALL_PREFIX}/${korven_${dir}}")
+  endif()
+endforeach()
+set(KORVEN_DOC "${korven_full_docdir}")
+set(KORVEN_EXAMPLES "${korven_full_docdir}/examples")
+set(KORVEN_MAN_PAGE "${korven_full_mandir}/man1/korven.1.gz")
+set(korven_readme "$ENV{DESTDIR}${korven_full_docdir}/README")
+message(STATUS "Installing: ${korven_readme}")
+configure_file("${korven_readme_template}" "${korven_readme}" @ONLY)
+list(APPEND CMAKE_INSTALL_MANIFEST_FILES "${korven_readme}")
