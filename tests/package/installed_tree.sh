@@ -68,6 +68,9 @@ check_installed_copyright() {
   grep -qx 'Files: \*' <<<"$files_paragraph" || fail "$copyright has no 'Files: *' paragraph"
   grep -qxF "Copyright: $holder" <<<"$files_paragraph" || fail "$copyright does not give the copyright of $holder"
   grep -qx 'License: Expat' <<<"$files_paragraph" || fail "the Files paragraph of $copyright does not name Expat"
+  # In a field an empty line is written " ."; a line of blanks only would end the paragraph.
+  ! grep -qn '^[[:blank:]]\+$' "$copyright" ||
+    fail "$copyright has a line of blanks only (line $(grep -n '^[[:blank:]]\+$' "$copyright" | head -n 1 | cut -d: -f1))"
   local text expected
   text=$(awk 'BEGIN { RS = "" } /^License: Expat\n/' "$copyright" | tail -n +2 | sed -E 's/^ //; s/^\.$//')
   expected=$(sed '1,/^Copyright (c) /d' "$source/LICENSE" | sed '/./,$!d')
