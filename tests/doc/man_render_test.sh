@@ -52,6 +52,13 @@ if ! grep -q '^ *korven - ' "$scratch/page"; then
   echo "FAIL: the NAME line does not read 'korven - ...'" >&2
   failures=$((failures + 1))
 fi
+# Manual mode's question reads as the program prints it: never broken across two lines.
+question='Keep lines [Y/n] ? (Default : yes)'
+if ! grep -qF "$question" "$scratch/page" || grep 'Keep lines' "$scratch/page" | grep -qvF "$question"; then
+  echo "FAIL: the question \"$question\" is broken across lines at 80 columns:" >&2
+  grep -A1 'Keep lines' "$scratch/page" >&2
+  failures=$((failures + 1))
+fi
 # Lines wider than the terminal mean a table or an example that does not fit.
 while IFS= read -r line; do
   if [ "$(LC_ALL=C.UTF-8 wc -L <<<"$line")" -gt 80 ]; then
