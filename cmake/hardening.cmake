@@ -1,5 +1,10 @@
 # The hardening that Debian builds its packages with (dpkg-buildflags' hardening=+all): for every
 # build the program, its tests and the fuzz targets, so that what is tested is what is shipped.
+# -DKORVEN_HARDENING=OFF leaves it out, to measure what it costs.
+option(KORVEN_HARDENING "Build with the hardening of Debian's packages" ON)
+if(NOT KORVEN_HARDENING)
+  return()
+endif()
 include(CheckPIESupported)
 check_pie_supported(LANGUAGES CXX)
 set(CMAKE_POSITION_INDEPENDENT_CODE ON)
