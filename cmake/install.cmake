@@ -60,12 +60,14 @@ add_custom_target(korven_packaging ALL DEPENDS ${korven_gzipped})
 
 install(TARGETS korven RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # Debian strips the .comment section too (the compiler's name and version, once per object).
-install(CODE "
-  if(CMAKE_INSTALL_DO_STRIP)
-    execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment
-                            \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/korven\"
-                    COMMAND_ERROR_IS_FATAL ANY)
-  endif()")
+if(CMAKE_OBJCOPY)
+  install(CODE "
+    if(CMAKE_INSTALL_DO_STRIP)
+      execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment
+                              \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/korven\"
+                      COMMAND_ERROR_IS_FATAL ANY)
+    endif()")
+endif()
 install(FILES ${korven_staged}/korven.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${korven_staged}/changelog.gz ${korven_docs} DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/examples/TELIX.USE ${PROJECT_SOURCE_DIR}/examples/KORVEN.PAY
