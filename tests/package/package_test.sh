@@ -48,12 +48,14 @@ field() { dpkg-deb --field "$deb" "$1"; }
 # information of the unstripped one records show it, when the build has any.
 check_hardening() {
   local program=$1 unstripped=$2
-  readelf -hW "$program" | grep -qE 'Type: +DYN \(Position-Independent Executable' ||
-    fail "$program is not a position-independent executable"
-  local dynamic symbols
+  local header segments dynamic symbols
+  header=$(readelf -hW "$program")
+  segments=$(readelf -lW "$program")
   dynamic=$(readelf -dW "$program")
   symbols=$(readelf --dyn-syms -W "$program")
-  readelf -lW "$program" | grep -qw GNU_RELRO || fail "$program has no read-only relocations (RELRO)"
+  grep -qE 'Type: +DYN \(Position-Independent Executable' <<<"$header" ||
+    fail "$program is not a position-independent executable"
+  grep -qw GNU_RELRO <<<"$segments" || fail "$program has no read-only relocations (RELRO)"
   grep -qE '\(FLAGS\) +.*BIND_NOW|\(FLAGS_1\) +Flags:.* NOW' <<<"$dynamic" ||
     fail "$program is not bound at start-up (BIND_NOW)"
   grep -qw '__stack_chk_fail' <<<"$symbols" || fail "$program has no stack protector (__stack_chk_fail)"
