@@ -5,7 +5,10 @@
 
 #include "analysis/analysis.h"
 #include "base/text.h"
+#include "report/exports.h"
+#include "report/period.h"
 #include "report/report.h"
+#include "run/options.h"
 #include "tariff/tariff.h"
 #include "timetext/timetext.h"
 
@@ -67,6 +70,24 @@ const char* price_column(float cost, char (&spare)[48]) {
     return spare;
 }
 
+// The completed call as the exports take it.
+completed_call exported_call(const call_fields& call, float cost) {
+    completed_call done{};
+    done.log_date = call.date;
+    done.date_known = read_log_date(call.date, done.date);
+    done.time = call.time;
+    done.phone = call.phone;
+    done.name = call.name;
+    done.online = call.online;
+    done.online_seconds = parse_clock_text(call.online);
+    done.cost = cost;
+    done.downloads = count_transfers(reports.download_list);
+    done.uploads = count_transfers(reports.upload_list);
+    done.first_download = reports.download_list.head;
+    done.first_upload = reports.upload_list.head;
+    return done;
+}
+
 }  // namespace
 
 void write_call_list_header() {
@@ -87,12 +108,18 @@ void finish_call() {
     }
     settle_call();
     const call_fields& call = analysis.call_record;
-    char price[48];  // the largest float takes 42 characters
-    reports.statistics_tree =
-        insert_totals(reports.statistics_tree, call.name, call.phone, call.online,
-                      count_transfers(reports.download_list), count_transfers(reports.upload_list));
-    write_format(analysis.call_list, call_format, call.date, call.time, call.phone, call.name, call.online,
-                 price_column(tariffs.call_cost, price));
+    // A call outside the period is settled and closed, but leaves no trace in any report.
+    if (call_in_period(run_options.dates, call.date)) {
+        char price[48];  // the largest float takes 42 characters
+        reports.statistics_tree =
+            insert_totals(reports.statistics_tree, call.name, call.phone, call.online,
+                          count_transfers(reports.download_list), count_transfers(reports.upload_list));
+        write_format(analysis.call_list, call_format, call.date, call.time, call.phone, call.name, call.online,
+                     price_column(tariffs.call_cost, price));
+        if (exports_wanted()) {
+            export_call(exported_call(call, tariffs.call_cost));
+        }
+    }
     analysis.call_finished = true;
 }
 

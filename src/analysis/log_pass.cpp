@@ -5,7 +5,10 @@
 #include "analysis/analysis.h"
 #include "base/files.h"
 #include "base/messages.h"
+#include "report/exports.h"
+#include "report/period.h"
 #include "report/report.h"
+#include "run/options.h"
 #include "run/settings.h"
 
 namespace korven {
@@ -28,6 +31,7 @@ void open_reports() {
         open_for_writing(analysis.removed_sessions, run_settings.removed_path, default_removed_name);
     }
     open_for_writing(reports.statistics, run_settings.statistics_path, default_statistics_name);
+    open_exports(run_options);
 }
 
 void close_files() {
@@ -36,6 +40,7 @@ void close_files() {
     close_writer(analysis.removed_sessions);
     close_writer(analysis.call_list);
     close_writer(reports.statistics);
+    close_exports();
 }
 
 }  // namespace
@@ -55,6 +60,7 @@ int analyse_log(const char* log_path) {
         recognise_line(line);
     }
     write_totals(reports.statistics_tree, reports.statistics);
+    report_undated_calls(run_options.dates);
     close_files();
     return 0;
 }

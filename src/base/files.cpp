@@ -66,6 +66,15 @@ bool open_for_writing(text_writer& writer, const char* path, const char* default
     return false;
 }
 
+bool open_export_for_writing(text_writer& writer, const char* path) {
+    bool refused = false;
+    if (try_writing(writer, path, refused)) {
+        return true;
+    }
+    print_error(refused ? msg::refusing_log : msg::cannot_open_path, path);
+    return false;
+}
+
 void protect_usage_log(const text_reader& log) {
     files.log_known = identify_file(log, files.log_device, files.log_inode);
 }

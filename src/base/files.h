@@ -13,6 +13,10 @@ bool open_for_reading(text_reader& reader, const char* path, const char* default
 /// A name that is the usage log being read is refused and never opened.
 bool open_for_writing(text_writer& writer, const char* path, const char* default_name);
 
+/// Creates or empties `path` for an export that has no default name, with the usual messages; false
+/// when it cannot. A name that is the usage log being read is refused and never opened.
+bool open_export_for_writing(text_writer& writer, const char* path);
+
 /// Remembers which file is the usage log, so that no report is ever written over it.
 void protect_usage_log(const text_reader& log);
 /// Forgets the usage log; for tests that start from fresh state.

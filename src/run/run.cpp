@@ -3,27 +3,47 @@
 #include "analysis/analysis.h"
 #include "base/files.h"
 #include "base/messages.h"
+#include "report/exports.h"
+#include "report/monthly.h"
+#include "report/period.h"
 #include "report/report.h"
+#include "run/options.h"
 #include "run/settings.h"
 #include "tariff/tariff.h"
 
 namespace korven {
+
+namespace {
+
+constexpr int refused_status = 2;  // an option was refused: nothing was read or written
+
+}  // namespace
 
 void reset_all_state() {
     reset_analysis_state();
     reset_report_state();
     reset_tariff_state();
     reset_run_settings();
+    reset_run_options();
+    reset_export_state();
+    reset_period_state();
     reset_file_state();
 }
 
 int run(int argument_count, const char* const* arguments) {
     reset_all_state();
     parse_switches(argument_count, arguments);
+    if (!long_options_accepted()) {
+        reset_all_state();
+        return refused_status;
+    }
     load_tariffs(run_settings.tariff_path);
     int result = analyse_log(run_settings.log_path) != 0 ? -1 : 0;
     if (result == 0) {
         print_out(msg::done);
+        if (run_options.monthly) {
+            print_monthly_table();
+        }
     }
     // The process ends here; releasing everything lets a test check that nothing leaked.
     reset_all_state();

@@ -5,6 +5,7 @@
 #include "base/files.h"
 #include "base/memory.h"
 #include "base/messages.h"
+#include "run/options.h"
 
 namespace korven {
 
@@ -74,6 +75,9 @@ void parse_switches(int argument_count, const char* const* arguments) {
     run_settings.split_enabled = false;
     run_settings.manual_mode = false;
     for (int i = 1; i < argument_count; ++i) {
+        if (take_long_option(arguments[i])) {
+            continue;
+        }
         char* argument = _dup_chaine(arguments[i]);
         if (argument == nullptr) {
             continue;

@@ -1,0 +1,79 @@
+#include "report/exports.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "base/codepage.h"
+#include "base/files.h"
+#include "report/csv_export.h"
+#include "report/monthly.h"
+#include "run/options.h"
+
+namespace korven {
+
+namespace {
+
+struct export_state {
+    bool monthly;               // the month-by-month summary takes the calls
+    text_writer calls_csv;      // --csv, open while the log is read
+    text_writer transfers_csv;  // --transfers, open while the log is read
+};
+
+export_state exports{};
+
+}  // namespace
+
+void open_exports(const long_options& options) {
+    exports.monthly = options.monthly;
+    if (options.csv_path != nullptr && open_export_for_writing(exports.calls_csv, options.csv_path)) {
+        write_calls_header(exports.calls_csv);
+    }
+    if (options.transfers_path != nullptr && open_export_for_writing(exports.transfers_csv, options.transfers_path)) {
+        write_transfers_header(exports.transfers_csv);
+    }
+}
+
+bool exports_wanted() { return exports.monthly || is_open(exports.calls_csv) || is_open(exports.transfers_csv); }
+
+void export_call(const completed_call& call) {
+    if (exports.monthly) {
+        add_to_monthly(call);
+    }
+    if (is_open(exports.calls_csv)) {
+        write_call_row(exports.calls_csv, call);
+    }
+    if (is_open(exports.transfers_csv)) {
+        write_transfer_rows(exports.transfers_csv, call);
+    }
+}
+
+void close_exports() {
+    close_writer(exports.calls_csv);
+    close_writer(exports.transfers_csv);
+}
+
+std::string cost_text(float cost) {
+    char text[64];  // the largest float takes 42 characters
+    std::snprintf(text, sizeof text, "%.2f", static_cast<double>(cost));
+    return text;
+}
+
+std::int64_t cost_in_cents(float cost) {
+    std::string digits;
+    for (char c : cost_text(cost)) {
+        if (c != '.') {
+            digits += c;
+        }
+    }
+    // strtoll saturates a value beyond the 64-bit range and reads "nan" or "inf" as 0.
+    return std::strtoll(digits.c_str(), nullptr, 10);
+}
+
+void reset_export_state() {
+    close_exports();
+    exports = export_state{};
+    reset_monthly_state();
+    reset_codepage_state();
+}
+
+}  // namespace korven

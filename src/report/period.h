@@ -1,0 +1,53 @@
+// Calendar dates of calls and the period of dates a run takes into account.
+#pragma once
+
+#include <compare>
+#include <string>
+
+namespace korven {
+
+/// A day of the Gregorian calendar; orders by year, then month, then day.
+struct calendar_date {
+    int year;   // four digits: the log's two are widened by full_year
+    int month;  // 1 to 12
+    int day;    // 1 to the month's last day
+
+    friend auto operator<=>(const calendar_date&, const calendar_date&) = default;
+};
+
+/// The days from `from` to `to`, both included; either end may be open.
+struct period {
+    bool has_from;       // a first day is set
+    calendar_date from;  // the first day of the period
+    bool has_to;         // a last day is set
+    calendar_date to;    // the last day of the period
+};
+
+/// A two-digit year as the log writes it: 80 to 99 are 1980 to 1999, 00 to 79 are 2000 to 2079.
+int full_year(int two_digit_year);
+/// Whether the date names a day that exists (leap years of the Gregorian calendar included).
+bool is_real_date(const calendar_date& date);
+/// The log's date of a call, YY-MM-DD; false when the text is not exactly that or not a real date.
+bool read_log_date(const char* text, calendar_date& date);
+/// A date as the options take it: YYYY-MM-DD, YY-MM-DD, YYYY-MM (a month) or YYYY (a year). Gives
+/// the first and the last day it names; false, with both left alone, when it is not a real date.
+bool read_option_date(const char* text, calendar_date& first, calendar_date& last);
+
+/// The date as YYYY-MM-DD.
+std::string iso_date(const calendar_date& date);
+
+/// Whether the period sets a first or a last day.
+bool is_limited(const period& dates);
+/// Whether the date lies in the period.
+bool in_period(const period& dates, const calendar_date& date);
+/// Whether a call with this log date is taken into account: always without a limit; with one, only
+/// when the date can be read and lies in the period. A call left out for its date is counted.
+bool call_in_period(const period& dates, const char* log_date);
+/// With a limited period, says on the standard error stream how many calls were left out because
+/// their date could not be read; nothing when there were none.
+void report_undated_calls(const period& dates);
+
+/// Forgets the calls counted; for tests and the end of a run.
+void reset_period_state();
+
+}  // namespace korven

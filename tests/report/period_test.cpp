@@ -1,0 +1,141 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "report/period.h"
+
+namespace korven {
+namespace {
+
+std::string text(const calendar_date& date) { return iso_date(date); }
+
+TEST(Period, TwoDigitYearsFollowTheCenturyWindow) {
+    struct {
+        int two_digits;
+        int year;
+    } cases[] = {{80, 1980}, {91, 1991}, {99, 1999}, {0, 2000}, {1, 2001}, {79, 2079}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.two_digits);
+        EXPECT_EQ(c.year, full_year(c.two_digits));
+    }
+}
+
+TEST(Period, LogDatesAreReadOnlyWhenRealAndWhole) {
+    struct {
+        const char* log_date;
+        const char* read;  // nullptr: cannot be read
+    } cases[] = {
+        {"91-11-14", "1991-11-14"},
+        {"99-12-31", "1999-12-31"},
+        {"00-01-01", "2000-01-01"},
+        {"79-06-30", "2079-06-30"},
+        {"80-01-01", "1980-01-01"},
+        {"00-02-29", "2000-02-29"},  // 2000 is a leap year
+        {"96-02-29", "1996-02-29"},
+        {"91-02-29", nullptr},
+        {"91-13-01", nullptr},
+        {"91-00-10", nullptr},
+        {"91-11-00", nullptr},
+        {"91-04-31", nullptr},
+        {"91-11-1", nullptr},
+        {"1991-11-14", nullptr},
+        {"91/11/14", nullptr},
+        {"91-11-14x", nullptr},
+        {"", nullptr},
+        {"error", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.log_date);
+        calendar_date date{1, 1, 1};
+        bool read = read_log_date(c.log_date, date);
+        EXPECT_EQ(c.read != nullptr, read);
+        EXPECT_EQ(c.read != nullptr ? c.read : "0001-01-01", text(date));  // left alone when not read
+    }
+}
+
+TEST(Period, OptionDatesNameTheirFirstAndLastDay) {
+    struct {
+        const char* option_date;
+        const char* first;  // nullptr: refused
+        const char* last;
+    } cases[] = {
+        {"1991-11-14", "1991-11-14", "1991-11-14"},
+        {"91-11-14", "1991-11-14", "1991-11-14"},
+        {"05-03-01", "2005-03-01", "2005-03-01"},
+        {"1991-11", "1991-11-01", "1991-11-30"},
+        {"1991-02", "1991-02-01", "1991-02-28"},
+        {"1992-02", "1992-02-01", "1992-02-29"},
+        {"1900-02", "1900-02-01", "1900-02-28"},  // a century that is no leap year
+        {"2000-02", "2000-02-01", "2000-02-29"},
+        {"1991-12", "1991-12-01", "1991-12-31"},
+        {"1991", "1991-01-01", "1991-12-31"},
+        {"2000-02-29", "2000-02-29", "2000-02-29"},
+        {"1991-02-30", nullptr, nullptr},
+        {"91-13-01", nullptr, nullptr},
+        {"1991-13", nullptr, nullptr},
+        {"1991-00", nullptr, nullptr},
+        {"1991-1", nullptr, nullptr},
+        {"91-11", nullptr, nullptr},
+        {"91", nullptr, nullptr},
+        {"19911", nullptr, nullptr},
+        {"1991-11-14-", nullptr, nullptr},
+        {" 1991", nullptr, nullptr},
+        {"", nullptr, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.option_date);
+        calendar_date first{1, 1, 1};
+        calendar_date last{1, 1, 1};
+        EXPECT_EQ(c.first != nullptr, read_option_date(c.option_date, first, last));
+        EXPECT_EQ(c.first != nullptr ? c.first : "0001-01-01", text(first));
+        EXPECT_EQ(c.last != nullptr ? c.last : "0001-01-01", text(last));
+    }
+}
+
+TEST(Period, BothEndsAreInsideAndEitherMayBeOpen) {
+    period november{true, {1991, 11, 1}, true, {1991, 11, 30}};
+    period from_leap_day{true, {1992, 2, 29}, false, {}};
+    period up_to_1999{false, {}, true, {1999, 12, 31}};
+    period one_day{true, {2000, 2, 29}, true, {2000, 2, 29}};
+    struct {
+        const period* dates;
+        calendar_date date;
+        bool inside;
+    } cases[] = {
+        {&november, {1991, 10, 31}, false},    {&november, {1991, 11, 1}, true},
+        {&november, {1991, 11, 30}, true},     {&november, {1991, 12, 1}, false},
+        {&november, {1990, 11, 15}, false},    {&from_leap_day, {1992, 2, 28}, false},
+        {&from_leap_day, {1992, 2, 29}, true}, {&from_leap_day, {2079, 1, 1}, true},
+        {&up_to_1999, {1999, 12, 31}, true},   {&up_to_1999, {2000, 1, 1}, false},
+        {&one_day, {2000, 2, 28}, false},      {&one_day, {2000, 2, 29}, true},
+        {&one_day, {2000, 3, 1}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(text(c.date));
+        EXPECT_EQ(c.inside, in_period(*c.dates, c.date));
+    }
+}
+
+TEST(Period, UnreadableDatesAreOutsideALimitedPeriodAndCounted) {
+    reset_period_state();
+    period open{};
+    period november{true, {1991, 11, 1}, true, {1991, 11, 30}};
+    EXPECT_TRUE(call_in_period(open, "garbage"));  // without a limit every call counts
+    EXPECT_TRUE(call_in_period(november, "91-11-14"));
+    EXPECT_FALSE(call_in_period(november, "91-12-01"));
+    EXPECT_FALSE(call_in_period(november, "91-11-31"));
+    EXPECT_FALSE(call_in_period(november, ""));
+
+    testing::internal::CaptureStderr();
+    report_undated_calls(open);
+    report_undated_calls(november);
+    EXPECT_EQ("\nOutside the period: 2 calls whose date cannot be read", testing::internal::GetCapturedStderr());
+
+    reset_period_state();
+    testing::internal::CaptureStderr();
+    report_undated_calls(november);
+    EXPECT_EQ("", testing::internal::GetCapturedStderr());
+}
+
+}  // namespace
+}  // namespace korven
