@@ -14,7 +14,7 @@ namespace korven {
 namespace {
 
 struct export_state {
-    bool monthly;               // the month-by-month summary takes the calls
+    bool month_totals_wanted;   // the month-by-month totals take the calls (--monthly, --html)
     text_writer calls_csv;      // --csv, open while the log is read
     text_writer transfers_csv;  // --transfers, open while the log is read
 };
@@ -24,7 +24,7 @@ export_state exports{};
 }  // namespace
 
 void open_exports(const long_options& options) {
-    exports.monthly = options.monthly;
+    exports.month_totals_wanted = options.monthly || options.html_path != nullptr;
     if (options.csv_path != nullptr && open_export_for_writing(exports.calls_csv, options.csv_path)) {
         write_calls_header(exports.calls_csv);
     }
@@ -33,10 +33,12 @@ void open_exports(const long_options& options) {
     }
 }
 
-bool exports_wanted() { return exports.monthly || is_open(exports.calls_csv) || is_open(exports.transfers_csv); }
+bool exports_wanted() {
+    return exports.month_totals_wanted || is_open(exports.calls_csv) || is_open(exports.transfers_csv);
+}
 
 void export_call(const completed_call& call) {
-    if (exports.monthly) {
+    if (exports.month_totals_wanted) {
         add_to_monthly(call);
     }
     if (is_open(exports.calls_csv)) {
