@@ -10,6 +10,7 @@
 #include "run/options.h"
 #include "run/settings.h"
 #include "tariff/tariff.h"
+#include "tariff/tariff_check.h"
 
 namespace korven {
 
@@ -36,6 +37,11 @@ int run(int argument_count, const char* const* arguments) {
     if (!long_options_accepted()) {
         reset_all_state();
         return refused_status;
+    }
+    if (run_options.check_tariffs) {
+        int status = check_tariffs(run_settings.tariff_path);
+        reset_all_state();
+        return status;
     }
     load_tariffs(run_settings.tariff_path);
     int result = analyse_log(run_settings.log_path) != 0 ? -1 : 0;

@@ -1,11 +1,19 @@
 // The tariff file and the pricing of a call.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
+
+#include "base/textfile.h"
 
 namespace korven {
 
-inline constexpr int band_text_size = 6;  // at most 5 characters, HH:MM, and the terminator
+inline constexpr int band_text_size = 6;      // at most 5 characters, HH:MM, and the terminator
+inline constexpr int tariff_field_count = 7;  // prefix, band start and end, four numbers
+
+/// A line holding any of these, anywhere and in this case, is a header, a separator or a comment.
+inline constexpr const char* tariff_skip_markers[] = {"First", "minutes", "----------", "//"};
 
 /// One row of the tariff file.
 struct tariff_entry {
@@ -31,6 +39,14 @@ extern tariff_state tariffs;
 
 /// Reads the tariff file (the given path or KORVEN.PAY) into tariff_list.
 void load_tariffs(const char* tariff_path);
+/// Opens the tariff file as load_tariffs does, with the messages of a missing one; false when none opens.
+bool open_tariff_file(text_reader& file, const char* tariff_path);
+/// Whether the reader skips the line (a header, a separator or a comment).
+bool tariff_line_skipped(const char* line);
+/// Takes the fields of a line that is not skipped, as the reader does, into `fields`; gives how many it found.
+int split_tariff_fields(const char* line, std::string (&fields)[tariff_field_count]);
+/// A number field as the reader converts it; `used`, when given, receives how many characters were read.
+float read_tariff_number(const std::string& field, std::size_t* used);
 /// Appends a row to tariff_list, copying the prefix and at most 5 characters of each band text.
 /// Returns the head of the list; leaves the list as it was when memory runs out.
 tariff_entry* append_tariff(tariff_entry* list, const char* prefix, const char* band_start, const char* band_end,

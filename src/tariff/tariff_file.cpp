@@ -17,10 +17,7 @@ tariff_state tariffs{};
 namespace {
 
 constexpr char default_tariff_name[] = "KORVEN.PAY";
-constexpr int field_count = 7;
-
-// A line holding any of these, anywhere and in this case, is a header, a separator or a comment.
-constexpr const char* skip_markers[] = {"First", "minutes", "----------", "//"};
+constexpr int field_count = tariff_field_count;
 
 // The delimiters of each field, in the order the fields stand on a line. The band start alone
 // ends at a hyphen too, so that 08:00-18:00 is two fields.
@@ -35,7 +32,7 @@ constexpr delimiter_set field_delimiters[field_count] = {
 };
 
 bool is_skipped(const char* line) {
-    return std::any_of(std::begin(skip_markers), std::end(skip_markers),
+    return std::any_of(std::begin(tariff_skip_markers), std::end(tariff_skip_markers),
                        [line](const char* marker) { return std::strstr(line, marker) != nullptr; });
 }
 
@@ -48,7 +45,7 @@ bool take_field(const char*& cursor, const delimiter_set& delimiters, std::strin
     return true;
 }
 
-float read_number(const std::string& field) { return static_cast<float>(std::strtod(field.c_str(), nullptr)); }
+float read_number(const std::string& field) { return read_tariff_number(field, nullptr); }
 
 void add_row(const std::string (&fields)[field_count]) {
     tariffs.tariff_list =
@@ -63,10 +60,7 @@ void read_tariff_line(const std::string& line, int line_number) {
         return;
     }
     std::string fields[field_count];
-    int found = 0;
-    while (found < field_count && take_field(cursor, field_delimiters[found], fields[found])) {
-        ++found;
-    }
+    int found = split_tariff_fields(cursor, fields);
     if (found == field_count) {
         add_row(fields);
     } else if (found > 0) {
@@ -86,6 +80,35 @@ tariff_entry* last_row_of(tariff_entry* list) {
 }
 
 }  // namespace
+
+bool tariff_line_skipped(const char* line) { return is_skipped(line); }
+
+int split_tariff_fields(const char* line, std::string (&fields)[tariff_field_count]) {
+    int found = 0;
+    while (found < field_count && take_field(line, field_delimiters[found], fields[found])) {
+        ++found;
+    }
+    return found;
+}
+
+float read_tariff_number(const std::string& field, std::size_t* used) {
+    char* end = nullptr;
+    auto value = static_cast<float>(std::strtod(field.c_str(), &end));
+    if (used != nullptr) {
+        *used = static_cast<std::size_t>(end - field.c_str());
+    }
+    return value;
+}
+
+bool open_tariff_file(text_reader& file, const char* tariff_path) {
+    if (open_for_reading(file, tariff_path, default_tariff_name)) {
+        return true;
+    }
+    print_error(msg::prices_all_zero);
+    print_error(msg::use_example_tariffs);
+    print_error(msg::how_to_build_one);
+    return false;
+}
 
 tariff_entry* append_tariff(tariff_entry* list, const char* prefix, const char* band_start, const char* band_end,
                             float first_minutes, float first_rate, float unit_minutes, float unit_price) {
@@ -118,10 +141,7 @@ tariff_entry* append_tariff(tariff_entry* list, const char* prefix, const char* 
 
 void load_tariffs(const char* tariff_path) {
     static text_reader file;
-    if (!open_for_reading(file, tariff_path, default_tariff_name)) {
-        print_error(msg::prices_all_zero);
-        print_error(msg::use_example_tariffs);
-        print_error(msg::how_to_build_one);
+    if (!open_tariff_file(file, tariff_path)) {
         return;
     }
     std::string line;
