@@ -3,8 +3,9 @@
 # scratch folder of its own that holds the example usage log and tariff file.
 #
 # An example is an .EX/.EE block: its lines that begin with "$ " are commands, run in order by one
-# shell; every command must succeed, the output must hold a line "Done", and every other non-empty
-# line of the block must be a line of what the commands printed (both streams).
+# shell; every command must succeed, the output must hold a line "Done" (unless every command only
+# checks the tariff file), and every other non-empty line of the block must be a line of what the
+# commands printed (both streams).
 #
 # A block that follows a comment line '.\" sample of NAME' shows the start of the report NAME: its
 # lines must be the first lines of that report after a plain run on the example files.
@@ -134,7 +135,8 @@ for ((i = 1; i <= block; i++)); do
   if [ "$status" -ne 0 ]; then
     fail "$where: status $status from: $(tr '\n' ';' <"$scratch/blocks/$i.cmd")"
   fi
-  if ! grep -qx 'Done' "$scratch/$i.lines"; then
+  # --check-tariffs reads no log and so prints no Done; every other run does.
+  if grep -qv -- '--check-tariffs' "$scratch/blocks/$i.cmd" && ! grep -qx 'Done' "$scratch/$i.lines"; then
     fail "$where: no Done from: $(tr '\n' ';' <"$scratch/blocks/$i.cmd")"
   fi
   while IFS= read -r shown; do
