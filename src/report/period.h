@@ -12,7 +12,8 @@ struct calendar_date {
     int month;  // 1 to 12
     int day;    // 1 to the month's last day
 
-    friend auto operator<=>(const calendar_date&, const calendar_date&) = default;
+    // clang-tidy 14 takes the 0 that a defaulted <=> compares with for a null pointer.
+    friend auto operator<=>(const calendar_date&, const calendar_date&) = default;  // NOLINT(modernize-use-nullptr)
 };
 
 /// The days from `from` to `to`, both included; either end may be open.

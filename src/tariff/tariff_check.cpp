@@ -101,6 +101,8 @@ void warn(check_state& check, const std::string& text) {
     ++check.warnings;
 }
 
+std::string quoted(const std::string& text) { return '"' + text + '"'; }
+
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // HH:MM with hours 00 to 23 and minutes 00 to 59, or 24:00 for the end of the day.
@@ -130,10 +132,10 @@ bool same_prefix(const std::string& a, const std::string& b) {
 
 void check_prefix(check_state& check, const std::string& prefix) {
     if (prefix.back() != '-') {
-        warn(check, "prefix \"" + prefix + "\" lacks its trailing \"-\": no call matches it");
+        warn(check, "prefix " + quoted(prefix) + " lacks its trailing " + quoted("-") + ": no call matches it");
     } else if (prefix.find_first_of(" -") != prefix.size() - 1) {
         // A call's prefix is the first group of its number, free of blanks and hyphens, and one "-".
-        warn(check, "prefix \"" + prefix + "\" holds a \"-\" before its end: no call matches it");
+        warn(check, "prefix " + quoted(prefix) + " holds a " + quoted("-") + " before its end: no call matches it");
     }
 }
 
@@ -143,10 +145,10 @@ void check_band_texts(check_state& check, const std::string& start, const std::s
              "the band's end is a lone \"-\" (a blank stands before the hyphen): every later field moves one place");
     }
     if (!is_clock_text(start)) {
-        warn(check, "band start \"" + start + "\" is not a time HH:MM");
+        warn(check, "band start " + quoted(start) + " is not a time HH:MM");
     }
     if (end != "-" && !is_clock_text(end)) {
-        warn(check, "band end \"" + end + "\" is not a time HH:MM");
+        warn(check, "band end " + quoted(end) + " is not a time HH:MM");
     }
 }
 
@@ -157,7 +159,7 @@ void check_numbers(check_state& check, const std::string (&fields)[tariff_field_
         if (used[i] != field.size()) {
             char value[32];
             std::snprintf(value, sizeof value, "%g", static_cast<double>(numbers[i]));
-            warn(check, std::string(number_names[i]) + " \"" + field + "\" is read as " + value);
+            warn(check, std::string(number_names[i]) + " " + quoted(field) + " is read as " + value);
         }
     }
 }
