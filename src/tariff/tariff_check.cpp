@@ -46,21 +46,19 @@ constexpr const char* number_names[] = {"first minutes", "rate", "unit minutes",
 constexpr int minutes_per_day = 24 * 60;
 using minute_set = std::bitset<minutes_per_day>;
 
+std::string clock_of(int minute) {
+    char clock[24];
+    std::snprintf(clock, sizeof clock, "%02d:%02d", minute / 60, minute % 60);
+    return clock;
+}
+
 // Every minute of the day whose clock text the band holds, as the pricing tests a connect time.
 minute_set band_minutes(const char* band_start, const char* band_end) {
     minute_set minutes;
     for (int minute = 0; minute < minutes_per_day; ++minute) {
-        char clock[8];
-        std::snprintf(clock, sizeof clock, "%02d:%02d", minute / 60, minute % 60);
-        minutes[minute] = in_time_band(clock, band_start, band_end) == 0;
+        minutes[minute] = in_time_band(clock_of(minute).c_str(), band_start, band_end) == 0;
     }
     return minutes;
-}
-
-std::string clock_of(int minute) {
-    char clock[8];
-    std::snprintf(clock, sizeof clock, "%02d:%02d", minute / 60, minute % 60);
-    return clock;
 }
 
 // The runs of minutes in the set, in clock order: "08:01-17:59", "00:00-08:00, 18:00-23:59".
