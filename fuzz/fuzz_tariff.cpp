@@ -1,7 +1,8 @@
 // Fuzz target: the input is the tariff file, read by a whole run over a fixed log whose calls
 // reach many prefixes, bands and online times, so that every row read is used for pricing.
 // Besides the sanitizers it checks that nothing leaks, that the call list keeps its layout,
-// and that the tariffs change nothing but the costs. With bit 0 of the first byte set, a second
+// and that the tariffs change nothing but the costs; --check-tariffs reads the same file and must end
+// with status 0 or 1. With bit 0 of the first byte set, a second
 // run reads the file behind comment lines, so that its bytes straddle the end of the reader's
 // first buffer (as far before it as the second byte says), and must give the same call list.
 #include <cstddef>
@@ -9,8 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "base/memory.h"
 #include "base/textfile.h"
 #include "fuzz_support.h"
+#include "run/run.h"
 
 namespace {
 
@@ -95,6 +98,19 @@ std::string priced_call_list(const std::string& tariff_file) {
     return call_list;
 }
 
+// The check of the tariff file as it stands in the scratch folder.
+void check_tariff_lines() {
+    static const std::string tariffs = "/$" + in_scratch("KORVEN.PAY");
+    const char* arguments[] = {"korven", tariffs.c_str(), "--check-tariffs"};
+    int status = korven::run(3, arguments);
+    if (status != 0 && status != 1) {
+        fail("--check-tariffs ended with a status other than 0 or 1");
+    }
+    if (korven::blocks_outstanding() != 0) {
+        fail("a block is still allocated after --check-tariffs");
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -112,6 +128,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string tariff_file(reinterpret_cast<const char*>(data), size);
     std::string call_list = priced_call_list(tariff_file);
+    check_tariff_lines();
     if (size > 0 && (data[0] & 1) != 0) {
         std::string comments = filler("// a comment line\n", korven::text_buffer_size - (size > 1 ? data[1] : 0));
         if (priced_call_list(comments + tariff_file) != call_list) {

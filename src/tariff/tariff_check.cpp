@@ -54,9 +54,16 @@ std::string clock_of(int minute) {
 
 // Every minute of the day whose clock text the band holds, as the pricing tests a connect time.
 minute_set band_minutes(const char* band_start, const char* band_end) {
+    static const std::vector<std::string> clocks = [] {
+        std::vector<std::string> texts;
+        for (int minute = 0; minute < minutes_per_day; ++minute) {
+            texts.push_back(clock_of(minute));
+        }
+        return texts;
+    }();
     minute_set minutes;
     for (int minute = 0; minute < minutes_per_day; ++minute) {
-        minutes[minute] = in_time_band(clock_of(minute).c_str(), band_start, band_end) == 0;
+        minutes[minute] = in_time_band(clocks[minute].c_str(), band_start, band_end) == 0;
     }
     return minutes;
 }
