@@ -56,6 +56,7 @@ std::string clock_of(int minute) {
 minute_set band_minutes(const char* band_start, const char* band_end) {
     static const std::vector<std::string> clocks = [] {
         std::vector<std::string> texts;
+        texts.reserve(minutes_per_day);
         for (int minute = 0; minute < minutes_per_day; ++minute) {
             texts.push_back(clock_of(minute));
         }
