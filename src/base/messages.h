@@ -21,7 +21,7 @@ inline constexpr char not_a_date[] = "\nRefusing %s: not a real date of the form
 inline constexpr char from_after_to[] = "\nRefusing --from and --to: the first day %s is after the last day %s";
 inline constexpr char option_needs_file[] = "\nRefusing %s: the option needs a file name, as in %s=FILE";
 inline constexpr char option_takes_no_value[] = "\nRefusing %s: the option takes no value";
-inline constexpr char undated_calls[] = "\nOutside the period: %ld calls whose date cannot be read";
+inline constexpr char undated_calls[] = "\nCalls outside the period because their date cannot be read: %ld";
 inline constexpr char no_codepage_converter[] = "\nCannot convert code page 437 to UTF-8: bytes above 127 written as ?";
 
 // Standard output stream.

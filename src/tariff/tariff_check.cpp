@@ -21,7 +21,8 @@ constexpr char line_format[] = "\nLine %d: %s";
 constexpr char skipped_format[] = "\n    skipped: %s (holds \"%s\")";
 constexpr char blank_text[] = "\n    ignored: a blank line";
 constexpr char short_row_format[] = "\n    ignored: %d of seven fields";
-constexpr char row_format[] = "\n    row: prefix %s, band %s to %s, first %g minutes at %g, then %g per %g minutes";
+constexpr char row_format[] =
+    "\n    row: prefix %s, band %s to %s, first block %g min at %g a minute, unit %g min at %g";
 constexpr char band_format[] = "\n    band: %d minutes, %s";
 constexpr char warning_format[] = "\n    warning: %s";
 constexpr char no_warning_text[] = "\n\nNo warning\n";
@@ -230,7 +231,7 @@ void check_row(check_state& check, const std::string (&fields)[tariff_field_coun
     copy_text(band_start, fields[1].c_str());
     copy_text(band_end, fields[2].c_str());
     print_out(row_format, fields[0].c_str(), band_start, band_end, static_cast<double>(numbers[0]),
-              static_cast<double>(numbers[1]), static_cast<double>(numbers[3]), static_cast<double>(numbers[2]));
+              static_cast<double>(numbers[1]), static_cast<double>(numbers[2]), static_cast<double>(numbers[3]));
     minute_set minutes = band_minutes(band_start, band_end);
     checked_row row{line_number, fields[0], minutes, minutes};
     print_out(band_format, static_cast<int>(row.minutes.count()), minute_runs(row.minutes).c_str());

@@ -129,7 +129,8 @@ TEST(Period, UnreadableDatesAreOutsideALimitedPeriodAndCounted) {
     testing::internal::CaptureStderr();
     report_undated_calls(open);
     report_undated_calls(november);
-    EXPECT_EQ("\nOutside the period: 2 calls whose date cannot be read", testing::internal::GetCapturedStderr());
+    EXPECT_EQ("\nCalls outside the period because their date cannot be read: 2",
+              testing::internal::GetCapturedStderr());
 
     reset_period_state();
     testing::internal::CaptureStderr();

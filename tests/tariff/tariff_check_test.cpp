@@ -112,10 +112,10 @@ TEST(TariffCheck, EachLineSaysHowItWasRead) {
         "\n    ignored: 2 of seven fields"
         "\n    warning: a row needs seven fields: this line adds none"
         "\nLine 6: 020- 08:00- 18:00 3 0.15 1 0.10 extra"
-        "\n    row: prefix 020-, band 08:00 to 18:00, first 3 minutes at 0.15, then 0.1 per 1 minutes"
+        "\n    row: prefix 020-, band 08:00 to 18:00, first block 3 min at 0.15 a minute, unit 1 min at 0.1"
         "\n    band: 599 minutes, 08:01-17:59"
         "\nLine 7: 020- 18:00 08:00 3 0.05 2 0.10"
-        "\n    row: prefix 020-, band 18:00 to 08:00, first 3 minutes at 0.05, then 0.1 per 2 minutes"
+        "\n    row: prefix 020-, band 18:00 to 08:00, first block 3 min at 0.05 a minute, unit 2 min at 0.1"
         "\n    band: 841 minutes, 00:00-08:00, 18:00-23:59"
         "\n\nWarnings: 1\n",
         result.out);
