@@ -1,0 +1,404 @@
+// The HTML report's page. Charts are SVG whose horizontal positions are percentages of the chart's
+// width and whose vertical ones are pixels: a chart fills any window, from a phone to a printed
+// page, and its labels keep their size.
+#include "report/html_report.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+
+#include "report/html_style.h"
+#include "timetext/timetext.h"
+
+namespace korven {
+
+namespace {
+
+// ---- Texts ------------------------------------------------------------------------------------
+
+constexpr char replacement_character[] = "\xEF\xBF\xBD";
+constexpr const char* month_names[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                       "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+
+void add(std::string& page, std::string_view text) { page.append(text); }
+
+template <typename... values>
+std::string formatted(const char* format, values... arguments) {
+    char text[64];
+    int length = std::snprintf(text, sizeof text, format, arguments...);
+    return {text, static_cast<std::size_t>(std::clamp(length, 0, static_cast<int>(sizeof text) - 1))};
+}
+
+std::string money_text(cents_count cents) {
+    const char* sign = cents < 0 ? "-" : "";
+    cents_count size = cents < 0 ? -cents : cents;
+    return formatted("%s%lld.%02lld", sign, size / 100, size % 100);
+}
+
+std::string duration_of(long seconds) {
+    return format_duration(static_cast<seconds_count>(std::clamp<long>(seconds, 0, INT32_MAX))).text;
+}
+
+std::string count_text(long count) { return formatted("%ld", count); }
+
+std::string month_text(const html_month& month) { return formatted("%04d-%02d", month.year, month.month); }
+
+// ---- Chart scales -----------------------------------------------------------------------------
+
+// Steps between grid lines: costs in cents (1, 2, 5 times a power of ten), times in seconds
+// (whole minutes below an hour, whole hours above).
+long long cost_step(long long largest) {
+    long long step = 1;
+    for (;;) {
+        for (long long factor : {1, 2, 5}) {
+            if (step * factor * 4 >= largest) {
+                return step * factor;
+            }
+        }
+        step *= 10;
+    }
+}
+
+long long time_step(long long largest) {
+    for (long long minutes : {1, 2, 5, 10, 15, 30}) {
+        if (minutes * 60 * 4 >= largest) {
+            return minutes * 60;
+        }
+    }
+    long long hours = 1;
+    for (;;) {
+        for (long long factor : {1, 2, 5}) {
+            if (hours * factor * 3600 * 4 >= largest) {
+                return hours * factor * 3600;
+            }
+        }
+        hours *= 10;
+    }
+}
+
+std::string cost_tick(long long cents, long long step) {
+    return step % 100 == 0 ? formatted("%lld", cents / 100) : money_text(cents);
+}
+
+std::string time_tick(long long seconds, long long step) {
+    return step < 3600 ? formatted("%lld min", seconds / 60) : formatted("%lld h", seconds / 3600);
+}
+
+// ---- Charts -----------------------------------------------------------------------------------
+
+constexpr int plot_top = 16;       // px above the highest grid line, for its label
+constexpr int plot_height = 170;   // px of the bars' full height
+constexpr int chart_height = 228;  // px in all, with two lines of month labels below
+constexpr int fewest_slots = 6;    // a short span still gets bars of a sensible width
+constexpr int wide_labels = 16;    // most month labels on a wide chart
+constexpr int narrow_labels = 6;   // most month labels on a phone
+
+struct chart {
+    const char* id;                                  // element id
+    const char* title;                               // its accessible name
+    const char* measure;                             // what a bar shows, for the description
+    long long (*value)(const html_month&);           // the value of a month
+    std::string (*value_text)(long long);            // the value as a bar's title says it
+    long long (*step)(long long);                    // grid step for the largest value
+    std::string (*tick_text)(long long, long long);  // a grid line's label
+};
+
+long long month_cost(const html_month& month) { return month.cost_cents; }
+long long month_online(const html_month& month) { return month.online_seconds; }
+std::string cost_value_text(long long cents) { return money_text(cents); }
+std::string online_value_text(long long seconds) { return duration_of(static_cast<long>(seconds)); }
+
+constexpr chart cost_chart = {"cost-chart", "Cost per month", "the cost of the calls", month_cost, cost_value_text,
+                              cost_step,    cost_tick};
+constexpr chart online_chart = {
+    "online-chart", "Online time per month", "the online time", month_online, online_value_text, time_step, time_tick};
+
+// Every `step`-th month is labelled, the smallest step that keeps the labels within `most`.
+int label_step(std::size_t months, int most, int at_least) {
+    int step = at_least;
+    while ((static_cast<int>(months) + step - 1) / step > most) {
+        step += at_least;
+    }
+    return step;
+}
+
+std::string percent(double value) { return formatted("%.4f%%", value); }
+
+int grid_y(long long value, long long top_value) {
+    return plot_top + plot_height - static_cast<int>(plot_height * value / top_value);
+}
+
+void add_grid_lines(std::string& page, long long top_value, long long step) {
+    for (long long value = 0; value <= top_value; value += step) {
+        int y = grid_y(value, top_value);
+        add(page, formatted("<line class=\"grid\" x1=\"0\" x2=\"100%%\" y1=\"%d\" y2=\"%d\"/>", y, y));
+    }
+}
+
+// The labels come after the bars, so that they stand on top of them.
+void add_grid_labels(std::string& page, const chart& spec, long long top_value, long long step) {
+    for (long long value = 0; value <= top_value; value += step) {
+        add(page, formatted("\n<text class=\"tick-label\" x=\"2\" y=\"%d\">", grid_y(value, top_value) - 4));
+        add(page, spec.tick_text(value, step));
+        add(page, "</text>");
+    }
+}
+
+void add_month_label(std::string& page, const html_month& month, double centre, bool narrow_too) {
+    std::string x = percent(centre);
+    add(page, narrow_too ? "<text class=\"month-label\"" : "<text class=\"month-label wide-only\"");
+    add(page, " text-anchor=\"middle\" y=\"");
+    add(page, formatted("%d\"><tspan x=\"%s\">", plot_top + plot_height + 16, x.c_str()));
+    add(page, month_names[(month.month - 1) % 12]);
+    add(page, "</tspan><tspan x=\"" + x + "\" dy=\"1.2em\">");
+    add(page, formatted("%04d", month.year));
+    add(page, "</tspan></text>");
+}
+
+void add_chart(std::string& page, const chart& spec, const std::vector<html_month>& months) {
+    long long largest = 0;
+    for (const html_month& month : months) {
+        largest = std::max(largest, spec.value(month));
+    }
+    long long step = spec.step(largest);
+    long long top_value = std::max<long long>(step, (largest + step - 1) / step * step);
+    std::string id = spec.id;
+
+    add(page, "<figure class=\"chart-box\"><figcaption id=\"" + id + "-caption\">");
+    add(page, spec.title);
+    add(page, "</figcaption>\n<svg id=\"" + id + "\" class=\"chart\" role=\"img\" aria-labelledby=\"" + id + "-title " +
+                  id + "-desc\" width=\"100%\" height=\"" + std::to_string(chart_height) +
+                  "\" xmlns=\"http://www.w3.org/2000/svg\">");
+    add(page, "<title id=\"" + id + "-title\">" + spec.title + "</title>");
+    add(page, "<desc id=\"" + id + "-desc\">One bar per month for " + std::string(spec.measure) + " from " +
+                  month_text(months.front()) + " to " + month_text(months.back()) +
+                  "; the table Month by month gives the same figures.</desc>\n");
+    add_grid_lines(page, top_value, step);
+
+    double slot = 100.0 / static_cast<double>(std::max<std::size_t>(months.size(), fewest_slots));
+    double start = (100.0 - slot * static_cast<double>(months.size())) / 2;
+    int wide_step = label_step(months.size(), wide_labels, 1);
+    int narrow_step = label_step(months.size(), narrow_labels, wide_step);
+    for (std::size_t i = 0; i < months.size(); ++i) {
+        const html_month& month = months[i];
+        long long value = spec.value(month);
+        int height = static_cast<int>(plot_height * std::max<long long>(value, 0) / top_value);
+        double left = start + slot * static_cast<double>(i);
+        add(page, "\n<g class=\"month\"><title>" + month_text(month) + ": " + spec.value_text(value) + "</title>");
+        add(page, "<rect class=\"slot\" x=\"" + percent(left + slot * 0.15) + "\" width=\"" + percent(slot * 0.7) +
+                      formatted("\" y=\"%d\" height=\"%d\"/>", plot_top, plot_height));
+        add(page, "<rect class=\"bar\" x=\"" + percent(left + slot * 0.15) + "\" width=\"" + percent(slot * 0.7) +
+                      formatted("\" y=\"%d\" height=\"%d\"/></g>", plot_top + plot_height - height, height));
+        if (i % wide_step == 0) {
+            add_month_label(page, month, left + slot / 2, i % narrow_step == 0);
+        }
+    }
+    add_grid_labels(page, spec, top_value, step);
+    add(page, "\n</svg></figure>\n");
+}
+
+// ---- Sections ---------------------------------------------------------------------------------
+
+enum class cell { data, row_header };
+
+// The label names the column in the narrow layout, where a row is a card without the table's head.
+void add_cell(std::string& page, cell kind, const char* cell_class, const char* label, std::string_view text) {
+    const char* open = kind == cell::row_header ? "<th scope=\"row\"" : "<td";
+    add(page, formatted("%s class=\"%s\" data-label=\"%s\">", open, cell_class, label));
+    escape_html(page, text);
+    add(page, kind == cell::row_header ? "</th>" : "</td>");
+}
+
+void add_totals(std::string& page, const html_totals& totals) {
+    struct item {
+        const char* id;
+        const char* term;
+        std::string value;
+    };
+    const item items[] = {
+        {"total-calls", "Calls", count_text(totals.calls)},
+        {"total-online", "Online time", duration_of(totals.online_seconds)},
+        {"total-cost", "Cost", money_text(totals.cost_cents)},
+        {"total-downloads", "Downloads", count_text(totals.downloads)},
+        {"total-uploads", "Uploads", count_text(totals.uploads)},
+        {"first-date", "First call", totals.first_date.empty() ? "none" : totals.first_date},
+        {"last-date", "Last call", totals.last_date.empty() ? "none" : totals.last_date},
+    };
+    add(page,
+        "<section aria-labelledby=\"totals-heading\"><h2 id=\"totals-heading\">Totals</h2>\n<dl class=\"totals\">");
+    for (const item& entry : items) {
+        add(page, formatted("\n<div><dt>%s</dt><dd id=\"%s\">", entry.term, entry.id));
+        escape_html(page, entry.value);
+        add(page, "</dd></div>");
+    }
+    add(page, "\n</dl></section>\n");
+}
+
+void add_month_row(std::string& page, std::string_view month, long calls, long online, cents_count cost, long downloads,
+                   long uploads) {
+    add(page, "<tr>");
+    add_cell(page, cell::row_header, "c-month", "Month", month);
+    add_cell(page, cell::data, "num c-calls", "Calls", count_text(calls));
+    add_cell(page, cell::data, "num c-online", "Online time", duration_of(online));
+    add_cell(page, cell::data, "num c-cost", "Cost", money_text(cost));
+    add_cell(page, cell::data, "num c-down", "Downloads", count_text(downloads));
+    add_cell(page, cell::data, "num c-up", "Uploads", count_text(uploads));
+    add(page, "</tr>\n");
+}
+
+void add_months(std::string& page, const html_report_data& data) {
+    add(page, "<section aria-labelledby=\"months-heading\"><h2 id=\"months-heading\">Month by month</h2>\n");
+    if (data.months.empty()) {
+        add(page, "<p>No calls in this period.</p></section>\n");
+        return;
+    }
+    add(page, "<div class=\"charts\">\n");
+    add_chart(page, cost_chart, data.months);
+    add_chart(page, online_chart, data.months);
+    add(page, "</div>\n<table id=\"month-table\" class=\"months\"><caption>Month by month</caption>\n");
+    add(page,
+        "<thead><tr><th scope=\"col\">Month</th><th scope=\"col\" class=\"num\">Calls</th>"
+        "<th scope=\"col\" class=\"num\">On&shy;line time</th><th scope=\"col\" class=\"num\">Cost</th>"
+        "<th scope=\"col\" class=\"num\">Down&shy;loads</th><th scope=\"col\" class=\"num\">Up&shy;loads</th>"
+        "</tr></thead>\n<tbody>\n");
+    for (const html_month& month : data.months) {
+        add_month_row(page, month_text(month), month.calls, month.online_seconds, month.cost_cents, month.downloads,
+                      month.uploads);
+    }
+    add(page, "</tbody>\n<tfoot>");
+    const html_totals& totals = data.totals;
+    add_month_row(page, "Total", totals.calls, totals.online_seconds, totals.cost_cents, totals.downloads,
+                  totals.uploads);
+    add(page, "</tfoot></table></section>\n");
+}
+
+void add_system_row(std::string& page, std::size_t rank, const html_system& system, long longest) {
+    double share = longest > 0 ? 100.0 * static_cast<double>(system.online_seconds) / static_cast<double>(longest) : 0;
+    add(page, "<tr>");
+    add_cell(page, cell::data, "num c-rank", "Rank", std::to_string(rank));
+    add_cell(page, cell::row_header, "c-name", "System", system.name);
+    add_cell(page, cell::data, "c-phone", "First number", system.first_phone);
+    add_cell(page, cell::data, "num c-calls", "Calls", count_text(system.calls));
+    add_cell(page, cell::data, "num c-online", "Online time", duration_of(system.online_seconds));
+    add_cell(page, cell::data, "num c-cost", "Cost", money_text(system.cost_cents));
+    add_cell(page, cell::data, "num c-down", "Downloads", count_text(system.downloads));
+    add_cell(page, cell::data, "num c-up", "Uploads", count_text(system.uploads));
+    add(page,
+        "<td class=\"c-bar\"><svg class=\"hbar\" aria-hidden=\"true\" width=\"100%\" height=\"12\" "
+        "xmlns=\"http://www.w3.org/2000/svg\"><rect class=\"slot\" width=\"100%\" height=\"12\"/>"
+        "<rect class=\"bar\" width=\"" +
+            percent(share) + "\" height=\"12\"/></svg></td></tr>\n");
+}
+
+void add_systems(std::string& page, const std::vector<html_system>& systems) {
+    add(page, "<section aria-labelledby=\"systems-heading\"><h2 id=\"systems-heading\">Systems by online time</h2>\n");
+    if (systems.empty()) {
+        add(page, "<p>No calls in this period.</p></section>\n");
+        return;
+    }
+    add(page,
+        "<table id=\"system-table\" class=\"systems stack\"><caption>Systems, the longest online time "
+        "first</caption>\n<thead><tr><th scope=\"col\" class=\"num\">#</th><th scope=\"col\">System</th>"
+        "<th scope=\"col\">First number</th><th scope=\"col\" class=\"num\">Calls</th>"
+        "<th scope=\"col\" class=\"num\">On&shy;line time</th><th scope=\"col\" class=\"num\">Cost</th>"
+        "<th scope=\"col\" class=\"num\">Down&shy;loads</th><th scope=\"col\" class=\"num\">Up&shy;loads</th>"
+        "<th scope=\"col\"><span class=\"hidden-label\">Online time as a bar</span></th></tr></thead>\n<tbody>\n");
+    long longest = systems.front().online_seconds;
+    for (std::size_t i = 0; i < systems.size(); ++i) {
+        add_system_row(page, i + 1, systems[i], longest);
+    }
+    add(page, "</tbody></table></section>\n");
+}
+
+void add_calls(std::string& page, const std::vector<html_call>& calls) {
+    add(page, "<section aria-labelledby=\"calls-heading\"><h2 id=\"calls-heading\">Calls</h2>\n");
+    if (calls.empty()) {
+        add(page, "<p>No calls in this period.</p></section>\n");
+        return;
+    }
+    add(page,
+        "<table id=\"call-table\" class=\"calls stack\"><caption>Every call of the period, in the order of the "
+        "log</caption>\n<thead><tr><th scope=\"col\">Date</th><th scope=\"col\">Time</th>"
+        "<th scope=\"col\">Number</th><th scope=\"col\">System</th><th scope=\"col\" class=\"num\">On&shy;line "
+        "time</th><th scope=\"col\" class=\"num\">Cost</th></tr></thead>\n<tbody>\n");
+    for (const html_call& call : calls) {
+        add(page, "<tr>");
+        add_cell(page, cell::data, "c-date", "Date", call.date);
+        add_cell(page, cell::data, "c-time", "Time", call.time);
+        add_cell(page, cell::data, "c-phone", "Number", call.phone);
+        add_cell(page, cell::data, "c-name", "System", call.system);
+        add_cell(page, cell::data, "num c-online", "Online time", call.online);
+        add_cell(page, cell::data, "num c-cost", "Cost", money_text(call.cost_cents));
+        add(page, "</tr>\n");
+    }
+    add(page, "</tbody></table></section>\n");
+}
+
+}  // namespace
+
+// ---- Contract ---------------------------------------------------------------------------------
+
+void escape_html(std::string& page, std::string_view text) {
+    for (char c : text) {
+        switch (c) {
+            case '&': page += "&amp;"; break;
+            case '<': page += "&lt;"; break;
+            case '>': page += "&gt;"; break;
+            case '"': page += "&quot;"; break;
+            case '\'': page += "&#39;"; break;
+            case '\t':
+            case '\n': page += c; break;
+            default:
+                // Control characters are not allowed in an HTML text; they would also be invisible.
+                if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+                    page += replacement_character;
+                } else {
+                    page += c;
+                }
+        }
+    }
+}
+
+std::vector<html_system> rank_systems(const std::vector<html_call>& calls) {
+    std::map<std::string, html_system> by_name;
+    for (const html_call& call : calls) {
+        auto [entry, is_new] = by_name.try_emplace(call.system, html_system{call.system, call.phone, 0, 0, 0, 0, 0});
+        html_system& system = entry->second;
+        system.calls += 1;
+        system.online_seconds += call.online_seconds;
+        system.cost_cents += call.cost_cents;
+        system.downloads += call.downloads;
+        system.uploads += call.uploads;
+    }
+    std::vector<html_system> ranked;
+    ranked.reserve(by_name.size());
+    for (auto& entry : by_name) {
+        ranked.push_back(std::move(entry.second));
+    }
+    // The map gave name order; a stable sort keeps it among systems of equal time.
+    std::stable_sort(ranked.begin(), ranked.end(),
+                     [](const html_system& a, const html_system& b) { return a.online_seconds > b.online_seconds; });
+    return ranked;
+}
+
+std::string render_html_report(const html_report_data& data) {
+    std::string page;
+    add(page,
+        "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+        "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+        "<meta name=\"color-scheme\" content=\"light dark\">\n<title>KORVEN report: ");
+    escape_html(page, data.period);
+    add(page, "</title>\n<style>\n");
+    add(page, html_style);
+    add(page, "</style>\n</head>\n<body>\n<header><h1>Calls, costs and time online</h1>\n<p class=\"period\">");
+    escape_html(page, data.period);
+    add(page, "</p></header>\n<main>\n");
+    add_totals(page, data.totals);
+    add_months(page, data);
+    add_systems(page, data.systems);
+    add_calls(page, data.calls);
+    add(page, "</main>\n<footer><p>Written by KORVEN from the usage log.</p></footer>\n</body>\n</html>\n");
+    return page;
+}
+
+}  // namespace korven
