@@ -6,6 +6,7 @@
 #include "base/codepage.h"
 #include "base/files.h"
 #include "report/csv_export.h"
+#include "report/html_export.h"
 #include "report/monthly.h"
 #include "run/options.h"
 
@@ -31,10 +32,12 @@ void open_exports(const long_options& options) {
     if (options.transfers_path != nullptr && open_export_for_writing(exports.transfers_csv, options.transfers_path)) {
         write_transfers_header(exports.transfers_csv);
     }
+    open_html_report(options);
 }
 
 bool exports_wanted() {
-    return exports.month_totals_wanted || is_open(exports.calls_csv) || is_open(exports.transfers_csv);
+    return exports.month_totals_wanted || is_open(exports.calls_csv) || is_open(exports.transfers_csv) ||
+           html_report_wanted();
 }
 
 void export_call(const completed_call& call) {
@@ -47,11 +50,15 @@ void export_call(const completed_call& call) {
     if (is_open(exports.transfers_csv)) {
         write_transfer_rows(exports.transfers_csv, call);
     }
+    if (html_report_wanted()) {
+        add_html_call(call);
+    }
 }
 
 void close_exports() {
     close_writer(exports.calls_csv);
     close_writer(exports.transfers_csv);
+    close_html_report();
 }
 
 std::string cost_text(float cost) {
@@ -74,6 +81,7 @@ std::int64_t cost_in_cents(float cost) {
 void reset_export_state() {
     close_exports();
     exports = export_state{};
+    reset_html_state();
     reset_monthly_state();
     reset_codepage_state();
 }

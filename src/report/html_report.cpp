@@ -32,11 +32,11 @@ std::string formatted(const char* format, values... arguments) {
 std::string money_text(cents_count cents) {
     const char* sign = cents < 0 ? "-" : "";
     cents_count size = cents < 0 ? -cents : cents;
-    return formatted("%s%lld.%02lld", sign, size / 100, size % 100);
+    return formatted("%s%lld.%02lld", sign, static_cast<long long>(size / 100), static_cast<long long>(size % 100));
 }
 
-std::string duration_of(long seconds) {
-    return format_duration(static_cast<seconds_count>(std::clamp<long>(seconds, 0, INT32_MAX))).text;
+std::string duration_of(std::int64_t seconds) {
+    return format_duration(static_cast<seconds_count>(std::clamp<std::int64_t>(seconds, 0, INT32_MAX))).text;
 }
 
 std::string count_text(long count) { return formatted("%ld", count); }
@@ -106,7 +106,7 @@ struct chart {
 long long month_cost(const html_month& month) { return month.cost_cents; }
 long long month_online(const html_month& month) { return month.online_seconds; }
 std::string cost_value_text(long long cents) { return money_text(cents); }
-std::string online_value_text(long long seconds) { return duration_of(static_cast<long>(seconds)); }
+std::string online_value_text(long long seconds) { return duration_of(seconds); }
 
 constexpr chart cost_chart = {"cost-chart", "Cost per month", "the cost of the calls", month_cost, cost_value_text,
                               cost_step,    cost_tick};
@@ -234,8 +234,8 @@ void add_totals(std::string& page, const html_totals& totals) {
     add(page, "\n</dl></section>\n");
 }
 
-void add_month_row(std::string& page, std::string_view month, long calls, long online, cents_count cost, long downloads,
-                   long uploads) {
+void add_month_row(std::string& page, std::string_view month, long calls, std::int64_t online, cents_count cost,
+                   long downloads, long uploads) {
     add(page, "<tr>");
     add_cell(page, cell::row_header, "c-month", "Month", month);
     add_cell(page, cell::data, "num c-calls", "Calls", count_text(calls));
@@ -265,6 +265,11 @@ void add_months(std::string& page, const html_report_data& data) {
         add_month_row(page, month_text(month), month.calls, month.online_seconds, month.cost_cents, month.downloads,
                       month.uploads);
     }
+    const html_month& undated = data.undated;
+    if (undated.calls > 0) {
+        add_month_row(page, "no date", undated.calls, undated.online_seconds, undated.cost_cents, undated.downloads,
+                      undated.uploads);
+    }
     add(page, "</tbody>\n<tfoot>");
     const html_totals& totals = data.totals;
     add_month_row(page, "Total", totals.calls, totals.online_seconds, totals.cost_cents, totals.downloads,
@@ -272,7 +277,7 @@ void add_months(std::string& page, const html_report_data& data) {
     add(page, "</tfoot></table></section>\n");
 }
 
-void add_system_row(std::string& page, std::size_t rank, const html_system& system, long longest) {
+void add_system_row(std::string& page, std::size_t rank, const html_system& system, std::int64_t longest) {
     double share = longest > 0 ? 100.0 * static_cast<double>(system.online_seconds) / static_cast<double>(longest) : 0;
     add(page, "<tr>");
     add_cell(page, cell::data, "num c-rank", "Rank", std::to_string(rank));
@@ -303,7 +308,7 @@ void add_systems(std::string& page, const std::vector<html_system>& systems) {
         "<th scope=\"col\" class=\"num\">On&shy;line time</th><th scope=\"col\" class=\"num\">Cost</th>"
         "<th scope=\"col\" class=\"num\">Down&shy;loads</th><th scope=\"col\" class=\"num\">Up&shy;loads</th>"
         "<th scope=\"col\"><span class=\"hidden-label\">Online time as a bar</span></th></tr></thead>\n<tbody>\n");
-    long longest = systems.front().online_seconds;
+    std::int64_t longest = systems.front().online_seconds;
     for (std::size_t i = 0; i < systems.size(); ++i) {
         add_system_row(page, i + 1, systems[i], longest);
     }

@@ -28,11 +28,11 @@ h2 { font-size: 1.2rem; margin: 2rem 0 .75rem; padding-bottom: .25rem; border-bo
 .period { color: var(--muted); margin: 0; }
 footer { color: var(--muted); font-size: .85rem; margin-top: 2rem; }
 .totals {
-  display: grid; grid-template-columns: repeat(auto-fill, minmax(min(100%, 8.5rem), 1fr)); gap: .5rem; margin: 0;
+  display: grid; grid-template-columns: repeat(auto-fill, minmax(min(100%, 9rem), 1fr)); gap: .5rem; margin: 0;
 }
 .totals div { background: var(--surface); border: 1px solid var(--line); border-radius: 6px; padding: .5rem .75rem; }
 .totals dt { color: var(--muted); font-size: .85rem; }
-.totals dd { margin: 0; font-size: 1.3rem; font-weight: 600; font-variant-numeric: tabular-nums; }
+.totals dd { margin: 0; font-size: 1.2rem; font-weight: 600; font-variant-numeric: tabular-nums; white-space: nowrap; }
 .charts { display: grid; grid-template-columns: repeat(auto-fit, minmax(min(100%, 22rem), 1fr)); gap: 1rem 2rem; }
 .chart-box { margin: 0; min-width: 0; }
 .chart-box figcaption { font-weight: 600; margin-bottom: .25rem; }
@@ -61,8 +61,8 @@ tfoot th, tfoot td { font-weight: 600; border-top: 2px solid var(--fg); }
   body { font-size: 14px; padding: .5rem .75rem 1.5rem; }
   h1 { font-size: 1.35rem; }
   .wide-only { display: none; }
-  .months { font-size: .9rem; }
-  .months th, .months td { padding: .25rem .3rem; }
+  .months { font-size: .8rem; }
+  .months th, .months td { padding: .2rem .25rem; }
   .months thead th { white-space: normal; }
   .months .c-month { white-space: nowrap; }
   .c-phone { white-space: normal; overflow-wrap: anywhere; }
@@ -73,13 +73,13 @@ tfoot th, tfoot td { font-weight: 600; border-top: 2px solid var(--fg); }
     border: 1px solid var(--line); border-radius: 6px; background: var(--surface);
   }
   .stack th, .stack td { display: block; padding: 0; border: 0; text-align: left; min-width: 0; }
-  .calls tr { grid-template-columns: auto auto 1fr auto; }
-  .calls .c-name { grid-row: 1; grid-column: 1 / 4; font-weight: 600; }
-  .calls .c-cost { grid-row: 1; grid-column: 4; text-align: right; }
+  .calls tr { grid-template-columns: auto 1fr auto; }
+  .calls .c-name { grid-row: 1; grid-column: 1 / 3; font-weight: 600; }
+  .calls .c-cost { grid-row: 1; grid-column: 3; text-align: right; }
   .calls .c-date { grid-row: 2; grid-column: 1; }
   .calls .c-time { grid-row: 2; grid-column: 2; }
-  .calls .c-phone { grid-row: 2; grid-column: 3; color: var(--muted); }
-  .calls .c-online { grid-row: 2; grid-column: 4; text-align: right; }
+  .calls .c-online { grid-row: 2; grid-column: 3; text-align: right; }
+  .calls .c-phone { grid-row: 3; grid-column: 1 / 4; color: var(--muted); }
   .systems tr { display: flex; flex-wrap: wrap; align-items: baseline; }
   .systems .c-rank { order: 1; }
   .systems .c-name { order: 2; flex: 1 1 0; }
