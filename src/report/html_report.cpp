@@ -86,12 +86,12 @@ std::string time_tick(long long seconds, long long step) {
 
 // ---- Charts -----------------------------------------------------------------------------------
 
-constexpr int plot_top = 16;       // px above the highest grid line, for its label
-constexpr int plot_height = 170;   // px of the bars' full height
-constexpr int chart_height = 228;  // px in all, with two lines of month labels below
-constexpr int fewest_slots = 6;    // a short span still gets bars of a sensible width
-constexpr int wide_labels = 16;    // most month labels on a wide chart
-constexpr int narrow_labels = 6;   // most month labels on a phone
+constexpr int plot_top = 16;              // px above the highest grid line, for its label
+constexpr int plot_height = 170;          // px of the bars' full height
+constexpr int chart_height = 228;         // px in all, with two lines of month labels below
+constexpr int fewest_slots = 6;           // a short span still gets bars of a sensible width
+constexpr std::size_t wide_labels = 16;   // most month labels on a wide chart
+constexpr std::size_t narrow_labels = 6;  // most month labels on a phone
 
 struct chart {
     const char* id;                                  // element id
@@ -113,11 +113,18 @@ constexpr chart cost_chart = {"cost-chart", "Cost per month", "the cost of the c
 constexpr chart online_chart = {
     "online-chart", "Online time per month", "the online time", month_online, online_value_text, time_step, time_tick};
 
-// Every `step`-th month is labelled, the smallest step that keeps the labels within `most`.
-int label_step(std::size_t months, int most, int at_least) {
-    int step = at_least;
-    while ((static_cast<int>(months) + step - 1) / step > most) {
-        step += at_least;
+// Every `step`-th month is labelled: the smallest step of whole quarters, halves or years that is
+// a multiple of `multiple_of` and keeps the labels within `most`.
+int label_step(std::size_t months, std::size_t most, int multiple_of) {
+    int step = 1;
+    for (int next : {2, 3, 4, 6, 12}) {
+        if (step % multiple_of == 0 && (months + step - 1) / step <= most) {
+            return step;
+        }
+        step = next;
+    }
+    while (step % multiple_of != 0 || (months + step - 1) / step > most) {
+        step += 12;
     }
     return step;
 }
