@@ -28,11 +28,11 @@ h2 { font-size: 1.2rem; margin: 2rem 0 .75rem; padding-bottom: .25rem; border-bo
 .period { color: var(--muted); margin: 0; }
 footer { color: var(--muted); font-size: .85rem; margin-top: 2rem; }
 .totals {
-  display: grid; grid-template-columns: repeat(auto-fill, minmax(min(100%, 9rem), 1fr)); gap: .5rem; margin: 0;
+  display: grid; grid-template-columns: repeat(auto-fill, minmax(min(100%, 8.5rem), 1fr)); gap: .5rem; margin: 0;
 }
-.totals div { background: var(--surface); border: 1px solid var(--line); border-radius: 6px; padding: .5rem .75rem; }
+.totals div { background: var(--surface); border: 1px solid var(--line); border-radius: 6px; padding: .5rem .6rem; }
 .totals dt { color: var(--muted); font-size: .85rem; }
-.totals dd { margin: 0; font-size: 1.2rem; font-weight: 600; font-variant-numeric: tabular-nums; white-space: nowrap; }
+.totals dd { margin: 0; font-size: 1.1rem; font-weight: 600; font-variant-numeric: tabular-nums; white-space: nowrap; }
 .charts { display: grid; grid-template-columns: repeat(auto-fit, minmax(min(100%, 22rem), 1fr)); gap: 1rem 2rem; }
 .chart-box { margin: 0; min-width: 0; }
 .chart-box figcaption { font-weight: 600; margin-bottom: .25rem; }
@@ -52,7 +52,7 @@ tfoot th, tfoot td { font-weight: 600; border-top: 2px solid var(--fg); }
 .num { text-align: right; white-space: nowrap; }
 .c-name { overflow-wrap: anywhere; }
 .c-phone, .c-date, .c-time { white-space: nowrap; }
-.c-bar { width: 22%; vertical-align: middle; }
+.c-bar { width: 15%; min-width: 5rem; vertical-align: middle; }
 .hbar { display: block; width: 100%; height: 12px; }
 .hidden-label {
   position: absolute; width: 1px; height: 1px; overflow: hidden; clip: rect(0 0 0 0); white-space: nowrap;

@@ -111,3 +111,20 @@ def read_png(path):
         rows.append([tuple(line[x:x + 3]) for x in range(0, stride, channels)])
         previous = line
     return width, height, rows
+
+
+def main(arguments):
+    """headless.py screenshot PAGE PNG WIDTH HEIGHT [light|dark]: the screenshot that the README shows."""
+    if len(arguments) not in (5, 6) or arguments[0] != "screenshot":
+        raise SystemExit("usage: headless.py screenshot PAGE PNG WIDTH HEIGHT [light|dark]")
+    browser = find_browser()
+    if browser is None:
+        raise SystemExit("no Chromium found: install Debian's chromium package, or name one in $KORVEN_BROWSER")
+    scheme = arguments[5] if len(arguments) == 6 else "light"
+    screenshot(browser, "file://" + os.path.abspath(arguments[1]), arguments[2], DARK if scheme == "dark" else LIGHT,
+               window=(int(arguments[3]), int(arguments[4])))
+
+
+if __name__ == "__main__":
+    import sys
+    main(sys.argv[1:])

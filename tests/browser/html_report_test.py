@@ -308,15 +308,26 @@ function background(element, view) {
   }
   return 'rgb(255, 255, 255)';
 }
+// Inside an element of no width: visually hidden text for screen readers, as the table heads of the narrow layout.
+function hidden(element) {
+  for (let node = element; node; node = node.parentElement)
+    if (node.getBoundingClientRect().width <= 1) return true;
+  return false;
+}
 function measure(frame) {
   const doc = frame.contentDocument, view = frame.contentWindow, root = doc.documentElement;
   const result = {width: view.innerWidth, scrollWidth: root.scrollWidth, clientWidth: root.clientWidth,
                   narrow: view.matchMedia('(max-width: 40em)').matches,
                   dark: view.matchMedia('(prefers-color-scheme: dark)').matches, overflowing: [], lowContrast: []};
   for (const element of doc.querySelectorAll('body *')) {
+    if (hidden(element)) continue;
     const box = element.getBoundingClientRect();
     if (box.width > 1 && box.right > root.clientWidth + 0.5)
       result.overflowing.push(element.tagName + '.' + element.getAttribute('class') + ' ' + Math.round(box.right));
+    if (element.clientWidth > 0 && element.scrollWidth > element.clientWidth + 1 &&
+        view.getComputedStyle(element).overflow === 'visible')
+      result.overflowing.push(element.tagName + '.' + element.getAttribute('class') + ' holds ' +
+                              element.scrollWidth + ' px in ' + element.clientWidth);
     const hasText = [...element.childNodes].some(n => n.nodeType === 3 && n.textContent.trim());
     if (!hasText || box.width <= 1 || box.height <= 1) continue;
     const style = view.getComputedStyle(element);
@@ -339,21 +350,25 @@ function measure(frame) {
 """
 
 
+# The widths the page is measured at: a phone, a small desktop window, a large one.
+FRAMES = (("narrow", 360), ("middle", 960), ("wide", 1200))
+
+
 def wrapper_page(report_path):
-    """A test-only page: the report in frames 360 px and 1100 px wide, measured by a script once loaded."""
+    """A test-only page: the report in frames of those widths, each measured by a script once loaded."""
     with open(report_path, encoding="utf-8") as report:
         page = html.escape(report.read(), quote=True)
     frames = "".join(
         '<iframe id="%s" style="width:%dpx;height:1200px;border:0;display:block" onload="measure(this)" srcdoc="%s">'
         '</iframe><pre id="%s-result"></pre>' % (name, width, page, name)
-        for name, width in (("narrow", 360), ("wide", 1100)))
+        for name, width in FRAMES)
     return "<!DOCTYPE html><html><head><meta charset=\"utf-8\">" + MEASURE + "</head><body>" + frames + "</body></html>"
 
 
 def check_layout(browser, wrapper_url, scheme):
     dom = parse_dom(headless.dump_dom(browser, wrapper_url, headless.DARK if scheme == "dark" else headless.LIGHT,
-                                      window=(1200, 2600)))
-    for frame, width in (("narrow", 360), ("wide", 1100)):
+                                      window=(1280, 4000)))
+    for frame, width in FRAMES:
         node = dom.find(id=frame + "-result")
         if not check(node is not None and node.text().strip(), "%s %s: nothing measured" % (scheme, frame)):
             continue
@@ -364,7 +379,7 @@ def check_layout(browser, wrapper_url, scheme):
         check(result["dark"] == (scheme == "dark"), label + ": the colour scheme")
         check(result["scrollWidth"] <= result["clientWidth"],
               "%s: horizontal scroll, %d px of content in %d" % (label, result["scrollWidth"], result["clientWidth"]))
-        check(not result["overflowing"], label + ": elements past the right edge: " + repr(result["overflowing"][:5]))
+        check(not result["overflowing"], label + ": elements past the right edge or their own box: " + repr(result["overflowing"][:5]))
         check(not result["lowContrast"], label + ": low contrast: " + repr(result["lowContrast"][:5]))
 
 
