@@ -39,6 +39,15 @@ std::string duration_of(std::int64_t seconds) {
     return format_duration(static_cast<seconds_count>(std::clamp<std::int64_t>(seconds, 0, INT32_MAX))).text;
 }
 
+// A cost that the float arithmetic made absurd saturates instead of overflowing.
+std::int64_t saturating_sum(std::int64_t a, std::int64_t b) {
+    std::int64_t sum = 0;
+    if (__builtin_add_overflow(a, b, &sum)) {
+        return b < 0 ? INT64_MIN : INT64_MAX;
+    }
+    return sum;
+}
+
 std::string count_text(long count) { return formatted("%ld", count); }
 
 std::string month_text(const html_month& month) { return formatted("%04d-%02d", month.year, month.month); }
@@ -92,6 +101,8 @@ constexpr int chart_height = 228;         // px in all, with two lines of month 
 constexpr int fewest_slots = 6;           // a short span still gets bars of a sensible width
 constexpr std::size_t wide_labels = 16;   // most month labels on a wide chart
 constexpr std::size_t narrow_labels = 6;  // most month labels on a phone
+// A month beyond this reaches the top of its chart: the scale's arithmetic never overflows.
+constexpr long long largest_scale = 1'000'000'000'000'000;
 
 struct chart {
     const char* id;                                  // element id
@@ -132,21 +143,21 @@ int label_step(std::size_t months, std::size_t most, int multiple_of) {
 std::string percent(double value) { return formatted("%.4f%%", value); }
 
 int grid_y(long long value, long long top_value) {
-    return plot_top + plot_height - static_cast<int>(plot_height * value / top_value);
+    return plot_top + plot_height - static_cast<int>(plot_height * std::clamp(value, 0LL, top_value) / top_value);
 }
 
-void add_grid_lines(std::string& page, long long top_value, long long step) {
-    for (long long value = 0; value <= top_value; value += step) {
-        int y = grid_y(value, top_value);
+void add_grid_lines(std::string& page, int lines, long long step) {
+    for (int line = 0; line <= lines; ++line) {
+        int y = grid_y(step * line, step * lines);
         add(page, formatted("<line class=\"grid\" x1=\"0\" x2=\"100%%\" y1=\"%d\" y2=\"%d\"/>", y, y));
     }
 }
 
 // The labels come after the bars, so that they stand on top of them.
-void add_grid_labels(std::string& page, const chart& spec, long long top_value, long long step) {
-    for (long long value = 0; value <= top_value; value += step) {
-        add(page, formatted("\n<text class=\"tick-label\" x=\"2\" y=\"%d\">", grid_y(value, top_value) - 4));
-        add(page, spec.tick_text(value, step));
+void add_grid_labels(std::string& page, const chart& spec, int lines, long long step) {
+    for (int line = 0; line <= lines; ++line) {
+        add(page, formatted("\n<text class=\"tick-label\" x=\"2\" y=\"%d\">", grid_y(step * line, step * lines) - 4));
+        add(page, spec.tick_text(step * line, step));
         add(page, "</text>");
     }
 }
@@ -165,10 +176,11 @@ void add_month_label(std::string& page, const html_month& month, double centre, 
 void add_chart(std::string& page, const chart& spec, const std::vector<html_month>& months) {
     long long largest = 0;
     for (const html_month& month : months) {
-        largest = std::max(largest, spec.value(month));
+        largest = std::max(largest, std::min(spec.value(month), largest_scale));
     }
     long long step = spec.step(largest);
-    long long top_value = std::max<long long>(step, (largest + step - 1) / step * step);
+    int lines = static_cast<int>(std::max(1LL, (largest + step - 1) / step));
+    long long top_value = step * lines;
     std::string id = spec.id;
 
     add(page, "<figure class=\"chart-box\"><figcaption id=\"" + id + "-caption\">");
@@ -180,7 +192,7 @@ void add_chart(std::string& page, const chart& spec, const std::vector<html_mont
     add(page, "<desc id=\"" + id + "-desc\">One bar per month for " + std::string(spec.measure) + " from " +
                   month_text(months.front()) + " to " + month_text(months.back()) +
                   "; the table Month by month gives the same figures.</desc>\n");
-    add_grid_lines(page, top_value, step);
+    add_grid_lines(page, lines, step);
 
     double slot = 100.0 / static_cast<double>(std::max<std::size_t>(months.size(), fewest_slots));
     double start = (100.0 - slot * static_cast<double>(months.size())) / 2;
@@ -189,7 +201,7 @@ void add_chart(std::string& page, const chart& spec, const std::vector<html_mont
     for (std::size_t i = 0; i < months.size(); ++i) {
         const html_month& month = months[i];
         long long value = spec.value(month);
-        int height = static_cast<int>(plot_height * std::max<long long>(value, 0) / top_value);
+        int height = plot_top + plot_height - grid_y(value, top_value);
         double left = start + slot * static_cast<double>(i);
         add(page, "\n<g class=\"month\"><title>" + month_text(month) + ": " + spec.value_text(value) + "</title>");
         add(page, "<rect class=\"slot\" x=\"" + percent(left + slot * 0.15) + "\" width=\"" + percent(slot * 0.7) +
@@ -200,7 +212,7 @@ void add_chart(std::string& page, const chart& spec, const std::vector<html_mont
             add_month_label(page, month, left + slot / 2, i % narrow_step == 0);
         }
     }
-    add_grid_labels(page, spec, top_value, step);
+    add_grid_labels(page, spec, lines, step);
     add(page, "\n</svg></figure>\n");
 }
 
@@ -377,8 +389,8 @@ std::vector<html_system> rank_systems(const std::vector<html_call>& calls) {
         auto [entry, is_new] = by_name.try_emplace(call.system, html_system{call.system, call.phone, 0, 0, 0, 0, 0});
         html_system& system = entry->second;
         system.calls += 1;
-        system.online_seconds += call.online_seconds;
-        system.cost_cents += call.cost_cents;
+        system.online_seconds = saturating_sum(system.online_seconds, call.online_seconds);
+        system.cost_cents = saturating_sum(system.cost_cents, call.cost_cents);
         system.downloads += call.downloads;
         system.uploads += call.uploads;
     }

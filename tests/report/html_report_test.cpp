@@ -160,6 +160,22 @@ TEST(HtmlReport, TotalsAndTablesShowTheFigures) {
     EXPECT_NE(std::string::npos, systems.find("<rect class=\"bar\" width=\"80.0000%\""));
 }
 
+TEST(HtmlReport, AbsurdCostsFillTheirChartAndSaturateTheirSums) {
+    // A tariff of huge numbers gives costs that the call list prints with thirty digits.
+    const cents_count most = INT64_MAX;
+    html_report_data data = three_months();
+    data.months[0].cost_cents = most;
+    data.calls[0].cost_cents = most;
+    data.calls[2].cost_cents = most;
+    data.systems = rank_systems(data.calls);
+    std::string page = render_html_report(data);
+    std::string cost = between(page, "<svg id=\"cost-chart\"", "</svg>");
+    EXPECT_NE(std::string::npos, cost.find("<title>1991-11: 92233720368547758.07</title>"));
+    EXPECT_NE(std::string::npos, cost.find(" y=\"16\" height=\"170\"/></g>"));
+    std::string systems = between(page, "<table id=\"system-table\"", "</table>");
+    EXPECT_NE(std::string::npos, systems.find(">92233720368547758.07</td>"));
+}
+
 TEST(HtmlReport, ThePageNeedsNothingFromElsewhere) {
     std::string page = render_html_report(three_months());
     EXPECT_EQ(0u, page.find("<!DOCTYPE html>\n<html lang=\"en\">"));
