@@ -22,11 +22,13 @@ constexpr const char* month_names[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
 
 void add(std::string& page, std::string_view text) { page.append(text); }
 
+// A printf-formatted text of any length; the arguments are numbers and texts of our own.
 template <typename... values>
 std::string formatted(const char* format, values... arguments) {
-    char text[64];
-    int length = std::snprintf(text, sizeof text, format, arguments...);
-    return {text, static_cast<std::size_t>(std::clamp(length, 0, static_cast<int>(sizeof text) - 1))};
+    int length = std::snprintf(nullptr, 0, format, arguments...);
+    std::string text(static_cast<std::size_t>(std::max(length, 0)), '\0');
+    std::snprintf(text.data(), text.size() + 1, format, arguments...);
+    return text;
 }
 
 std::string money_text(cents_count cents) {
@@ -149,7 +151,7 @@ int grid_y(long long value, long long top_value) {
 void add_grid_lines(std::string& page, int lines, long long step) {
     for (int line = 0; line <= lines; ++line) {
         int y = grid_y(step * line, step * lines);
-        add(page, formatted("<line class=\"grid\" x1=\"0\" x2=\"100%%\" y1=\"%d\" y2=\"%d\"/>", y, y));
+        add(page, formatted(R"(<line class="grid" x1="0" x2="100%%" y1="%d" y2="%d"/>)", y, y));
     }
 }
 
@@ -164,13 +166,23 @@ void add_grid_labels(std::string& page, const chart& spec, int lines, long long 
 
 void add_month_label(std::string& page, const html_month& month, double centre, bool narrow_too) {
     std::string x = percent(centre);
-    add(page, narrow_too ? "<text class=\"month-label\"" : "<text class=\"month-label wide-only\"");
-    add(page, " text-anchor=\"middle\" y=\"");
-    add(page, formatted("%d\"><tspan x=\"%s\">", plot_top + plot_height + 16, x.c_str()));
-    add(page, month_names[(month.month - 1) % 12]);
-    add(page, "</tspan><tspan x=\"" + x + "\" dy=\"1.2em\">");
-    add(page, formatted("%04d", month.year));
-    add(page, "</tspan></text>");
+    add(page, formatted(R"(<text class="month-label%s" text-anchor="middle" y="%d">)", narrow_too ? "" : " wide-only",
+                        plot_top + plot_height + 16));
+    add(page, formatted(R"(<tspan x="%s">%s</tspan><tspan x="%s" dy="1.2em">%04d</tspan></text>)", x.c_str(),
+                        month_names[(month.month - 1) % 12], x.c_str(), month.year));
+}
+
+void add_bar(std::string& page, const chart& spec, const html_month& month, double left, double width,
+             long long top_value) {
+    long long value = spec.value(month);
+    int top = grid_y(value, top_value);
+    std::string x = percent(left);
+    std::string bar_width = percent(width);
+    add(page, "\n<g class=\"month\"><title>" + month_text(month) + ": " + spec.value_text(value) + "</title>");
+    add(page, formatted(R"(<rect class="slot" x="%s" width="%s" y="%d" height="%d"/>)", x.c_str(), bar_width.c_str(),
+                        plot_top, plot_height));
+    add(page, formatted(R"(<rect class="bar" x="%s" width="%s" y="%d" height="%d"/></g>)", x.c_str(), bar_width.c_str(),
+                        top, plot_top + plot_height - top));
 }
 
 void add_chart(std::string& page, const chart& spec, const std::vector<html_month>& months) {
@@ -180,18 +192,16 @@ void add_chart(std::string& page, const chart& spec, const std::vector<html_mont
     }
     long long step = spec.step(largest);
     int lines = static_cast<int>(std::max(1LL, (largest + step - 1) / step));
-    long long top_value = step * lines;
-    std::string id = spec.id;
+    const char* id = spec.id;
 
-    add(page, "<figure class=\"chart-box\"><figcaption id=\"" + id + "-caption\">");
-    add(page, spec.title);
-    add(page, "</figcaption>\n<svg id=\"" + id + "\" class=\"chart\" role=\"img\" aria-labelledby=\"" + id + "-title " +
-                  id + "-desc\" width=\"100%\" height=\"" + std::to_string(chart_height) +
-                  "\" xmlns=\"http://www.w3.org/2000/svg\">");
-    add(page, "<title id=\"" + id + "-title\">" + spec.title + "</title>");
-    add(page, "<desc id=\"" + id + "-desc\">One bar per month for " + std::string(spec.measure) + " from " +
-                  month_text(months.front()) + " to " + month_text(months.back()) +
-                  "; the table Month by month gives the same figures.</desc>\n");
+    add(page, formatted(R"(<figure class="chart-box"><figcaption id="%s-caption">%s</figcaption>)", id, spec.title));
+    add(page, formatted(R"(<svg id="%s" class="chart" role="img" aria-labelledby="%s-title %s-desc" width="100%%")"
+                        R"( height="%d" xmlns="http://www.w3.org/2000/svg">)",
+                        id, id, id, chart_height));
+    add(page, formatted(R"(<title id="%s-title">%s</title>)", id, spec.title));
+    add(page, formatted(R"(<desc id="%s-desc">One bar per month for %s from %s to %s; the table Month by month)"
+                        R"( gives the same figures.</desc>)",
+                        id, spec.measure, month_text(months.front()).c_str(), month_text(months.back()).c_str()));
     add_grid_lines(page, lines, step);
 
     double slot = 100.0 / static_cast<double>(std::max<std::size_t>(months.size(), fewest_slots));
@@ -199,17 +209,10 @@ void add_chart(std::string& page, const chart& spec, const std::vector<html_mont
     int wide_step = label_step(months.size(), wide_labels, 1);
     int narrow_step = label_step(months.size(), narrow_labels, wide_step);
     for (std::size_t i = 0; i < months.size(); ++i) {
-        const html_month& month = months[i];
-        long long value = spec.value(month);
-        int height = plot_top + plot_height - grid_y(value, top_value);
         double left = start + slot * static_cast<double>(i);
-        add(page, "\n<g class=\"month\"><title>" + month_text(month) + ": " + spec.value_text(value) + "</title>");
-        add(page, "<rect class=\"slot\" x=\"" + percent(left + slot * 0.15) + "\" width=\"" + percent(slot * 0.7) +
-                      formatted("\" y=\"%d\" height=\"%d\"/>", plot_top, plot_height));
-        add(page, "<rect class=\"bar\" x=\"" + percent(left + slot * 0.15) + "\" width=\"" + percent(slot * 0.7) +
-                      formatted("\" y=\"%d\" height=\"%d\"/></g>", plot_top + plot_height - height, height));
+        add_bar(page, spec, months[i], left + slot * 0.15, slot * 0.7, step * lines);
         if (i % wide_step == 0) {
-            add_month_label(page, month, left + slot / 2, i % narrow_step == 0);
+            add_month_label(page, months[i], left + slot / 2, i % narrow_step == 0);
         }
     }
     add_grid_labels(page, spec, lines, step);
@@ -222,8 +225,8 @@ enum class cell { data, row_header };
 
 // The label names the column in the narrow layout, where a row is a card without the table's head.
 void add_cell(std::string& page, cell kind, const char* cell_class, const char* label, std::string_view text) {
-    const char* open = kind == cell::row_header ? "<th scope=\"row\"" : "<td";
-    add(page, formatted("%s class=\"%s\" data-label=\"%s\">", open, cell_class, label));
+    const char* open = kind == cell::row_header ? R"(<th scope="row")" : "<td";
+    add(page, formatted(R"(%s class="%s" data-label="%s">)", open, cell_class, label));
     escape_html(page, text);
     add(page, kind == cell::row_header ? "</th>" : "</td>");
 }

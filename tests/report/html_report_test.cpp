@@ -127,7 +127,7 @@ TEST(HtmlReport, MonthLabelsThinOutOnLongSpansAndMoreSoOnAPhone) {
         html_report_data data = three_months();
         data.months.clear();
         for (int i = 0; i < c.months; ++i) {
-            data.months.push_back(month(1990 + (i / 12), i % 12 + 1, 1, 60 * i, i));
+            data.months.push_back(month(1990 + (i / 12), i % 12 + 1, 1, 60LL * i, i));
         }
         std::string chart = between(render_html_report(data), "<svg id=\"cost-chart\"", "</svg>");
         EXPECT_EQ(static_cast<std::size_t>(c.months), count_of(chart, "<rect class=\"bar\""));
