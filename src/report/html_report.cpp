@@ -271,7 +271,8 @@ void add_month_row(std::string& page, std::string_view month, long calls, std::i
 void add_months(std::string& page, const html_report_data& data) {
     add(page, "<section aria-labelledby=\"months-heading\"><h2 id=\"months-heading\">Month by month</h2>\n");
     if (data.months.empty()) {
-        add(page, "<p>No calls in this period.</p></section>\n");
+        add(page, data.undated.calls > 0 ? "<p>No call has a date that can be read.</p></section>\n"
+                                         : "<p>No calls in this period.</p></section>\n");
         return;
     }
     add(page, "<div class=\"charts\">\n");

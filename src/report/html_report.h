@@ -63,9 +63,9 @@ struct html_call {
 /// Everything the page shows.
 struct html_report_data {
     std::string period;                // the period selected, as a text for the heading
-    html_totals totals;                // totals of the period
+    html_totals totals{};              // totals of the period
     std::vector<html_month> months;    // every month of the span, in order
-    html_month undated;                // the calls whose date cannot be read (year and month 0), if any
+    html_month undated{};              // the calls whose date cannot be read (year and month 0), if any
     std::vector<html_system> systems;  // systems ranked by online time, the longest first
     std::vector<html_call> calls;      // the calls in log order
 };

@@ -200,6 +200,10 @@ TEST(HtmlReport, APeriodWithoutCallsSaysSo) {
     EXPECT_EQ(3u, count_of(page, "<p>No calls in this period.</p>"));
     EXPECT_NE(std::string::npos, page.find("id=\"first-date\">none<"));
     EXPECT_NE(std::string::npos, page.find("</html>\n"));
+
+    data.undated = {0, 0, 1, 30, 7, 0, 1};
+    page = render_html_report(data);
+    EXPECT_NE(std::string::npos, page.find("<p>No call has a date that can be read.</p>"));
 }
 
 TEST(RankSystems, LongestOnlineTimeFirstEqualTimesInNameOrderFirstNumberKept) {
