@@ -19,7 +19,7 @@
 #   noclose    one session holding the whole log  (SIZE_MB/8 and SIZE_MB/4)
 #   transfers  one call holding every transfer    (SIZE_MB/8 and SIZE_MB/4)
 #   ascending  every call to a new system, names ascending (ASC_SMALL_MB and
-#              ASC_LARGE_MB, default 2 and 4)
+#              ASC_LARGE_MB, default 16 and 32)
 # and prints the time, the peak memory and the large/small ratios: about 2 when
 # the cost grows in step with the log, about 4 when it grows with its square.
 #
@@ -27,8 +27,10 @@
 #   RUNS          runs per measurement on the realistic log (default 3, best is kept)
 #   ADV_RUNS      runs per measurement on the awkward shapes (default 1)
 #   ADV_TIMEOUT   seconds after which a run on an awkward shape is stopped (default 600)
-#   ASC_SMALL_MB, ASC_LARGE_MB   sizes of the ascending logs (default 2, 4)
-#   TMPDIR        where the scratch directory is made (default /tmp)
+#   ASC_SMALL_MB, ASC_LARGE_MB   sizes of the ascending logs (default 16, 32)
+#   TMPDIR        where the scratch directory is made (default /dev/shm where it
+#                 exists, a memory file system, so that the speed of writing back
+#                 to a disk does not decide the figures; else /tmp)
 
 set -euo pipefail
 
@@ -40,8 +42,8 @@ size_mb=${2:-1024}
 runs=${RUNS:-3}
 adv_runs=${ADV_RUNS:-1}
 adv_timeout=${ADV_TIMEOUT:-600}
-asc_small=${ASC_SMALL_MB:-2}
-asc_large=${ASC_LARGE_MB:-4}
+asc_small=${ASC_SMALL_MB:-16}
+asc_large=${ASC_LARGE_MB:-32}
 
 die() { printf 'run.sh: %s\n' "$*" >&2; exit 1; }
 
@@ -75,7 +77,9 @@ if [[ ! -x $gen_bin || $gen_src -nt $gen_bin ]]; then
     c++ -std=c++20 -O2 -o "$gen_bin" "$gen_src"
 fi
 
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/korven-bench.XXXXXX")
+default_tmp=/tmp
+[[ -d /dev/shm && -w /dev/shm ]] && default_tmp=/dev/shm
+scratch=$(mktemp -d "${TMPDIR:-$default_tmp}/korven-bench.XXXXXX")
 cleanup() { rm -rf "$scratch"; }
 trap cleanup EXIT
 trap 'exit 130' INT TERM

@@ -1,15 +1,18 @@
 // Fuzz target: the input is the usage log, analysed by a whole run with the split on, in
 // automatic mode or (bit 0 of the first byte set) in manual mode answered from /dev/null.
 // Besides the sanitizers it checks that nothing leaks, that the reports keep their layout and
-// that the split loses no line of the log. With bit 1 set, a second run reads the log behind
-// lines that no marker holds, so that its bytes straddle the end of the reader's first buffer
-// (as far before it as the second byte says), and must give the same call list and statistics.
+// that the split loses no line of the log, and every call line is compared with what snprintf
+// makes of its format. With bit 1 set, a second run reads the log behind lines that no marker
+// holds, so that its bytes straddle the end of the reader's first block (as far before it as the
+// second byte says), and must give the same call list and statistics.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "analysis/analysis.h"
 #include "base/textfile.h"
 #include "fuzz_support.h"
 
@@ -62,35 +65,27 @@ bool closes_session(const std::string& piece) {
 // What the two split files must hold together: the log as read (carriage returns dropped, up to
 // the first Ctrl-Z) up to its last session close, written back with CR LF line ends.
 std::string expected_split(const std::string& log) {
-    std::string read;
-    std::string piece;
+    std::string read = log.substr(0, log.find(korven::end_of_file_mark));
+    std::erase(read, '\r');
     std::size_t closed = 0;
-    auto end_piece = [&] {
-        read += piece;
-        if (closes_session(piece)) {
-            closed = read.size();
+    for (std::size_t start = 0; start < read.size();) {
+        std::size_t feed = read.find('\n', start);
+        std::size_t end =
+            std::min({feed == std::string::npos ? read.size() : feed + 1, start + longest_piece, read.size()});
+        if (closes_session(read.substr(start, end - start))) {
+            closed = end;
         }
-        piece.clear();
-    };
-    for (char c : log) {
-        if (c == korven::end_of_file_mark) {
-            break;
-        }
-        if (c == '\r') {
-            continue;
-        }
-        piece += c;
-        if (c == '\n' || piece.size() == longest_piece) {
-            end_piece();
-        }
+        start = end;
     }
-    end_piece();
     std::string written;
-    for (char c : read.substr(0, closed)) {
-        if (c == '\n') {
-            written += '\r';
+    written.reserve(closed + closed / 16);
+    for (std::size_t start = 0; start < closed;) {
+        std::size_t feed = std::min(read.find('\n', start), closed);
+        written.append(read, start, feed - start);
+        if (feed < closed) {
+            written += "\r\n";
         }
-        written += c;
+        start = feed + 1;
     }
     return written;
 }
@@ -125,7 +120,11 @@ reports analyse(const std::string& log, bool manual) {
         remove_file(name);
     }
     write_file("TELIX.USE", log);
+    korven::analysis.call_lines_unlike_printf = 0;
     run_whole(manual ? manual_switches : automatic_switches);
+    if (korven::analysis.call_lines_unlike_printf != 0) {
+        fail("a call line differs from what snprintf writes");
+    }
 
     reports written{read_file("KORVEN.TLC"), read_file("KORVEN.STT")};
     check_call_list(written.call_list);
@@ -149,6 +148,7 @@ reports analyse(const std::string& log, bool manual) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     prepare_process();
     write_file("KORVEN.PAY", tariffs);
+    korven::analysis.compare_call_lines = true;
     return 0;
 }
 
@@ -158,7 +158,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     reports plain = analyse(log, manual);
     if (size > 0 && (data[0] & 2) != 0) {
         std::string lines = filler("88-05-29  00:00:00  ++ A line that no marker holds\n",
-                                   korven::text_buffer_size - (size > 1 ? data[1] : 0));
+                                   korven::read_block_size - (size > 1 ? data[1] : 0));
         reports behind = analyse(lines + log, manual);
         if (behind.call_list != plain.call_list || behind.statistics != plain.statistics) {
             fail("lines that no marker holds, in front of the log, changed the call list or the statistics");

@@ -130,7 +130,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string call_list = priced_call_list(tariff_file);
     check_tariff_lines();
     if (size > 0 && (data[0] & 1) != 0) {
-        std::string comments = filler("// a comment line\n", korven::text_buffer_size - (size > 1 ? data[1] : 0));
+        std::string comments = filler("// a comment line\n", korven::read_block_size - (size > 1 ? data[1] : 0));
         if (priced_call_list(comments + tariff_file) != call_list) {
             fail("comment lines in front of the rows changed the call list");
         }

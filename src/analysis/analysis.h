@@ -10,10 +10,8 @@
 
 namespace korven {
 
-/// One read of the log: at most 89 characters, the line feed included, and the terminator.
+/// One piece of the log: at most 89 characters, the line feed included, and the terminator.
 inline constexpr std::size_t line_buffer_size = 90;
-/// Bytes behind a line's end that the marker search may read: a line buffer holds them too.
-inline constexpr std::size_t line_padding = 24;
 
 /// The call being rebuilt; every field is a text cut to its capacity.
 struct call_fields {
@@ -35,21 +33,14 @@ struct transfer_values {
 
 enum class direction { none, download, upload };
 
-/// The price column's text for one cost, kept because converting a float is the dearest part of a
-/// call line and calls mostly cost one of a few hundred amounts. Longer texts are not kept.
-struct price_text {
-    std::uint32_t cost_bits;  // the cost, as the bits of its float
-    char text[12];            // "%6.2f" of the cost, or the empty text for a slot not used yet
-};
-inline constexpr std::size_t price_text_slots = 4096;  // a power of two
-
 struct analysis_state {
     call_fields call_record{};                       // the call being rebuilt
     transfer_values pending_transfer{};              // the transfer being logged
     direction transfer_direction = direction::none;  // where the next transfer goes
     bool call_finished = true;                       // no call is open
     bool session_has_no_call = true;                 // the current session has shown no call activity yet
-    price_text price_texts[price_text_slots]{};      // texts of the costs priced so far, by their bits
+    bool compare_call_lines = false;                 // check every call line against printf (the fuzz target)
+    long call_lines_unlike_printf = 0;               // call lines that printf would have written otherwise
     text_reader log;                                 // the usage log
     text_writer call_list;                           // KORVEN.TLC
     text_writer kept_sessions;                       // KORVEN.USE, open only with the split on
@@ -93,8 +84,11 @@ int analyse_log(const char* log_path);
 std::size_t marker_rows();
 std::string_view marker_text(std::size_t row);
 /// The row of the first marker, in table order, that the line holds up to its first NUL, or
-/// marker_rows() for none. The line lies in a buffer of line_buffer_size + line_padding bytes.
+/// marker_rows() for none. It may read up to piece_slack bytes past that NUL: the line lies where
+/// a reader hands out its pieces, or in a buffer with as much room behind it. With SSE2 the search
+/// runs sixteen bytes at a time; marker_row_portable is the form of other targets.
 std::size_t marker_row(const char* line);
+std::size_t marker_row_portable(const char* line);
 /// Does what the first marker of the line says; a line without a marker does nothing.
 void recognise_line(const char* line);
 
@@ -122,6 +116,12 @@ int read_key();
 /// Restores the terminal if a question left it changed; safe to call at any time.
 void restore_terminal();
 
+/// Room for any call line: its columns, and a price of up to 43 characters (the largest float).
+inline constexpr std::size_t call_line_size = 128;
+/// Writes into `out` the call line that "\n%8.8s %8.8s %17.17s %-17.17s %8.8s %6.2f" gives for the
+/// texts and the cost widened to double, without printf; returns its length.
+std::size_t format_call_line(char (&out)[call_line_size], const char* date, const char* time, const char* phone,
+                             const char* name, const char* online, float cost);
 /// Writes the call list's header line.
 void write_call_list_header();
 /// Completes the open call once: settles it, merges it into the statistics and writes its line.

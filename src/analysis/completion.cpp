@@ -1,7 +1,9 @@
-#include <bit>
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #include "analysis/analysis.h"
 #include "base/text.h"
@@ -18,10 +20,8 @@ namespace {
 
 // The call list's layout: the header line once, then one line per completed call.
 constexpr char header_format[] = "\n%8.8s:%8.8s %17.17s %17.17s %8.8s  %s";
-// A call line is "\n%8.8s %8.8s %17.17s %-17.17s %8.8s %6.2f"; its last field is made apart, by
-// price_format, so that each distinct cost is converted once.
-constexpr char call_format[] = "\n%8.8s %8.8s %17.17s %-17.17s %8.8s %s";
-constexpr char price_format[] = "%6.2f";
+// A call line, as format_call_line writes it.
+constexpr char call_format[] = "\n%8.8s %8.8s %17.17s %-17.17s %8.8s %6.2f";
 
 constexpr char no_time_text[] = "error";
 constexpr char phone_separators[] = " -";
@@ -54,20 +54,71 @@ void settle_online_time(call_fields& call) {
     }
 }
 
-// The price column for a cost, in `spare` when its text is too long to be kept.
-const char* price_column(float cost, char (&spare)[48]) {
-    auto bits = std::bit_cast<std::uint32_t>(cost);
-    price_text& entry = analysis.price_texts[(bits * 2654435761u) >> 20 & (price_text_slots - 1)];
-    if (entry.text[0] != '\0' && entry.cost_bits == bits) {
-        return entry.text;
+// A text as "%W.Ws" (right-aligned) or "%-W.Ws" (left-aligned) writes it: cut to `width`
+// characters, padded with blanks to `width`.
+char* put_column(char* out, const char* text, std::size_t width, bool left_aligned) {
+    std::size_t length = strnlen(text, width);
+    std::size_t padding = width - length;
+    if (!left_aligned) {
+        out = std::fill_n(out, padding, ' ');
     }
-    // Every text has at least six characters, so a slot in use never holds the empty text.
-    int length = std::snprintf(spare, sizeof spare, price_format, static_cast<double>(cost));
-    if (length > 0 && static_cast<std::size_t>(length) < sizeof entry.text) {
-        std::memcpy(entry.text, spare, static_cast<std::size_t>(length) + 1);
-        entry.cost_bits = bits;
+    out = std::copy_n(text, length, out);
+    return left_aligned ? std::fill_n(out, padding, ' ') : out;
+}
+
+// A float widened to double as "%6.2f" writes it. Below 2^24 the cost times 100 is exact in a
+// double (24 bits times the 5 of 25, times 4), and rounding it to an integer, ties to even, is the
+// rounding printf makes; from 2^24 on a float is a whole number, below 2^128.
+char* put_price(char* out, float cost) {
+    constexpr std::size_t price_width = 6;
+    char text[48];  // the largest float has 39 digits
+    char* end = text + sizeof text;
+    char* start = end;
+    double magnitude = std::fabs(static_cast<double>(cost));
+    if (std::isnan(cost) || std::isinf(cost)) {
+        std::string_view word = std::isnan(cost) ? "nan" : "inf";
+        start = std::copy_backward(word.begin(), word.end(), start);
+    } else {
+        unsigned __int128 whole = 0;
+        unsigned cents = 0;
+        if (magnitude < 0x1p24) {
+            auto hundredths = static_cast<std::uint64_t>(std::nearbyint(magnitude * 100));
+            whole = hundredths / 100;
+            cents = static_cast<unsigned>(hundredths % 100);
+        } else {
+            whole = static_cast<unsigned __int128>(magnitude);
+        }
+        *--start = static_cast<char>('0' + cents % 10);
+        *--start = static_cast<char>('0' + cents / 10);
+        *--start = '.';
+        do {
+            *--start = static_cast<char>('0' + static_cast<unsigned>(whole % 10));
+            whole /= 10;
+        } while (whole != 0);
     }
-    return spare;
+    if (std::signbit(cost)) {
+        *--start = '-';
+    }
+    auto length = static_cast<std::size_t>(end - start);
+    if (length < price_width) {
+        out = std::fill_n(out, price_width - length, ' ');
+    }
+    return std::copy(start, end, out);
+}
+
+// The call's line into the call list; with compare_call_lines on, checked against printf too.
+void write_call_line(const call_fields& call, float cost) {
+    char line[call_line_size];
+    std::size_t length = format_call_line(line, call.date, call.time, call.phone, call.name, call.online, cost);
+    if (analysis.compare_call_lines) {
+        char reference[call_line_size];
+        int printed = std::snprintf(reference, sizeof reference, call_format, call.date, call.time, call.phone,
+                                    call.name, call.online, static_cast<double>(cost));
+        if (printed < 0 || static_cast<std::size_t>(printed) != length || std::memcmp(reference, line, length) != 0) {
+            ++analysis.call_lines_unlike_printf;
+        }
+    }
+    write_text(analysis.call_list, line, length);
 }
 
 // The completed call as the exports take it.
@@ -90,6 +141,24 @@ completed_call exported_call(const call_fields& call, float cost) {
 
 }  // namespace
 
+std::size_t format_call_line(char (&out)[call_line_size], const char* date, const char* time, const char* phone,
+                             const char* name, const char* online, float cost) {
+    char* end = out;
+    *end++ = '\n';
+    end = put_column(end, date, 8, false);
+    *end++ = ' ';
+    end = put_column(end, time, 8, false);
+    *end++ = ' ';
+    end = put_column(end, phone, 17, false);
+    *end++ = ' ';
+    end = put_column(end, name, 17, true);
+    *end++ = ' ';
+    end = put_column(end, online, 8, false);
+    *end++ = ' ';
+    end = put_price(end, cost);
+    return static_cast<std::size_t>(end - out);
+}
+
 void write_call_list_header() {
     write_format(analysis.call_list, header_format, "Date", "Time", "Phone", "Name", "Online", "~~$");
 }
@@ -110,12 +179,9 @@ void finish_call() {
     const call_fields& call = analysis.call_record;
     // A call outside the period is settled and closed, but leaves no trace in any report.
     if (call_in_period(run_options.dates, call.date)) {
-        char price[48];  // the largest float takes 42 characters
-        reports.statistics_tree =
-            insert_totals(reports.statistics_tree, call.name, call.phone, call.online,
-                          count_transfers(reports.download_list), count_transfers(reports.upload_list));
-        write_format(analysis.call_list, call_format, call.date, call.time, call.phone, call.name, call.online,
-                     price_column(tariffs.call_cost, price));
+        insert_totals(reports.statistics_tree, call.name, call.phone, call.online,
+                      count_transfers(reports.download_list), count_transfers(reports.upload_list));
+        write_call_line(call, tariffs.call_cost);
         if (exports_wanted()) {
             export_call(exported_call(call, tariffs.call_cost));
         }

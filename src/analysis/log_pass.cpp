@@ -1,7 +1,5 @@
 // The one pass over the usage log: open the log and the reports, hand every line to the session
 // buffer and the recogniser, and at the end write the statistics and close everything.
-#include <algorithm>
-
 #include "analysis/analysis.h"
 #include "base/files.h"
 #include "base/messages.h"
@@ -22,6 +20,8 @@ constexpr char default_call_list_name[] = "KORVEN.TLC";
 constexpr char default_kept_name[] = "KORVEN.USE";
 constexpr char default_removed_name[] = "KORVEN.TRS";
 constexpr char default_statistics_name[] = "KORVEN.STT";
+
+static_assert(line_buffer_size - 1 < read_block_size, "a piece of the log must fit a block of its reader");
 
 void open_reports() {
     open_for_writing(analysis.call_list, run_settings.call_list_path, default_call_list_name);
@@ -51,13 +51,13 @@ int analyse_log(const char* log_path) {
     }
     protect_usage_log(analysis.log);
     open_reports();
-    char line[line_buffer_size + line_padding] = {};
-    while (std::size_t length = read_piece(analysis.log, line, line_buffer_size)) {
-        if (!append_session_line(line, length)) {
+    text_piece line{};
+    while (next_piece(analysis.log, line_buffer_size - 1, line)) {
+        if (!append_session_line(line.text, line.length)) {
             print_error(msg::no_memory_for_line);
             print_error(msg::data_truncated);
         }
-        recognise_line(line);
+        recognise_line(line.text);
     }
     write_totals(reports.statistics_tree, reports.statistics);
     report_undated_calls(run_options.dates);
@@ -73,7 +73,6 @@ void reset_analysis_state() {
     analysis.transfer_direction = direction::none;
     analysis.call_finished = true;
     analysis.session_has_no_call = true;
-    std::fill(std::begin(analysis.price_texts), std::end(analysis.price_texts), price_text{});
 }
 
 }  // namespace korven

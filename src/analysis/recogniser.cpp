@@ -6,8 +6,11 @@
 #include <limits>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "analysis/analysis.h"
-#include "base/bytescan.h"
 #include "base/files.h"
 #include "base/messages.h"
 #include "base/text.h"
@@ -37,14 +40,14 @@ enum class marker_action {
     log_closed
 };
 
-struct marker_row {
+struct marker_entry {
     std::string_view text;  // found anywhere in a line, letter case distinct
     marker_action action;   // what a line that holds it does
 };
 
 // Searched in this order; the first marker a line holds decides what it does. A new kind of
 // line is one more row here and one more case in handle_marker.
-constexpr marker_row marker_table[] = {
+constexpr marker_entry marker_table[] = {
     {"Telix Usage Log Opened.", marker_action::log_opened},
     {"Elapsed time online ", marker_action::online_time},
     {"Connected with :", marker_action::connected},
@@ -62,11 +65,31 @@ constexpr marker_row marker_table[] = {
 
 constexpr std::size_t marker_count = std::size(marker_table);
 
-// Finding the markers of a line in one pass. Each marker has an anchor, its first capital letter
-// ("++ File :" has it three characters in), followed by a small letter, and such pairs are rare in
-// a line. The line is scanned thirty-two bytes a round for them; the three characters from each one
-// are looked up in `anchor_keys`, which names the rows whose marker holds them at its anchor, and
-// only those markers are compared.
+// Every letter of "Elapsed time online" is a delimiter here, so the token is the duration behind it.
+constexpr delimiter_set online_delimiters{" Elapsed time on line\n"};
+constexpr delimiter_set before_name_delimiters{":\t\n"};
+constexpr delimiter_set name_delimiters{"\t\n"};
+constexpr delimiter_set before_phone_delimiters{":#\t\n"};
+constexpr delimiter_set phone_delimiters{" :#\t\n"};
+constexpr delimiter_set before_file_delimiters{" ++:\t\n"};
+constexpr delimiter_set speed_delimiters{" ++ Chars per second:"};
+constexpr char zero_time[] = "00:00:00";
+constexpr std::size_t zero_time_length = sizeof zero_time - 1;
+
+// ---------------------------------------------------------------- finding the markers
+
+// Each marker has an anchor: its first capital, followed by a small letter ("++ File :" has it
+// three characters in). Such pairs are rare in a line, so the search looks only at them: the three
+// characters from each are looked up in `anchor_keys`, which names the rows whose marker holds
+// them at its anchor, and only those markers are compared. The rows after the best one found so
+// far are never compared.
+//
+// The pairs are found a byte at a time (first_marker_portable) or, with SSE2, sixteen bytes at a
+// time (first_marker_vector); the tests hold both against a plain search of the table. The vector
+// form earns its keep: on a realistic log of 20 MiB a whole run took 452 million instructions
+// with it, 568 million with the portable form (+26 %) and 617 million with strstr for each row in
+// table order (+36 %); on 1 GiB, in one run, 3.23 s against 3.85 s and 5.01 s.
+
 constexpr std::size_t key_slots = 1024;  // a power of two
 
 constexpr bool is_capital(char c) { return c >= 'A' && c <= 'Z'; }
@@ -80,6 +103,14 @@ constexpr std::size_t anchor_of(std::string_view marker) {
     return at;
 }
 
+constexpr bool markers_have_anchors() {
+    return std::ranges::all_of(marker_table, [](const marker_entry& row) {
+        std::size_t anchor = anchor_of(row.text);
+        return anchor + 3 <= row.text.size() && is_small_letter(row.text[anchor + 1]);
+    });
+}
+static_assert(markers_have_anchors(), "every marker needs a capital, then a small letter, then one more character");
+
 constexpr std::array<std::size_t, marker_count> marker_anchors = [] {
     std::array<std::size_t, marker_count> anchors{};
     for (std::size_t row = 0; row < marker_count; ++row) {
@@ -88,35 +119,16 @@ constexpr std::array<std::size_t, marker_count> marker_anchors = [] {
     return anchors;
 }();
 
-constexpr bool markers_have_anchors() {
-    for (std::size_t row = 0; row < marker_count; ++row) {
-        std::string_view marker = marker_table[row].text;
-        std::size_t anchor = marker_anchors[row];
-        if (anchor + 3 > marker.size() || !is_small_letter(marker[anchor + 1])) {
-            return false;
-        }
-    }
-    return true;
-}
-static_assert(markers_have_anchors(), "every marker needs a capital, then a small letter, then one more character");
+constexpr std::size_t longest_marker =
+    std::ranges::max(marker_table, {}, [](const marker_entry& row) { return row.text.size(); }).text.size();
 
-// The three characters at `text` as one number, the first in the lowest bits.
+// The three characters at `text` as one number, and the slot of that key; keys that share a slot
+// only cost a comparison more.
 constexpr std::uint32_t key_of(const char* text) {
     return static_cast<unsigned char>(text[0]) | static_cast<unsigned char>(text[1]) << 8 |
            static_cast<unsigned char>(text[2]) << 16;
 }
-
-std::uint32_t key_at(const char* text) {
-    if constexpr (std::endian::native == std::endian::little) {
-        std::uint32_t word;
-        std::memcpy(&word, text, sizeof word);
-        return word & 0xFFFFFF;
-    }
-    return key_of(text);
-}
-
-// The slot of a key; keys that share a slot only cost a comparison more.
-constexpr std::size_t key_slot(std::uint32_t key) { return (key * 2654435761u) >> 22 & (key_slots - 1); }
+constexpr std::size_t key_slot(const char* text) { return (key_of(text) * 2654435761u) >> 22 & (key_slots - 1); }
 
 // Bit `row` of a slot is set when the marker of that row has, at its anchor, three characters whose
 // key falls in the slot.
@@ -124,67 +136,73 @@ constexpr std::array<std::uint16_t, key_slots> anchor_keys = [] {
     static_assert(marker_count <= 16, "a slot holds a bit for each row");
     std::array<std::uint16_t, key_slots> slots{};
     for (std::size_t row = 0; row < marker_count; ++row) {
-        slots[key_slot(key_of(marker_table[row].text.data() + marker_anchors[row]))] |= 1u << row;
+        std::string_view marker = marker_table[row].text;
+        slots[key_slot(marker.data() + anchor_of(marker))] |= 1u << row;
     }
     return slots;
 }();
 
-// A marker as three words of eight characters, in the order a load from memory puts them, with
-// the masks that keep as many characters as the marker has; a shorter marker has empty words.
-constexpr std::size_t marker_words = 3;
-struct marker_image {
-    std::uint64_t bytes[marker_words];
-    std::uint64_t masks[marker_words];
-};
-
-constexpr std::array<marker_image, marker_count> marker_images = [] {
-    std::array<marker_image, marker_count> images{};
-    for (std::size_t row = 0; row < marker_count; ++row) {
+// The first row before `best` whose marker stands in the line with its anchor at `capital`, or
+// `best`. The comparison may read up to longest_marker - 2 bytes past the line's terminator; a
+// marker holds no NUL, so the bytes there never decide.
+inline std::size_t row_anchored_at(const char* line, std::size_t capital, std::size_t best) {
+    for (unsigned rows = anchor_keys[key_slot(line + capital)] & ((1u << best) - 1); rows != 0; rows &= rows - 1) {
+        auto row = static_cast<std::size_t>(std::countr_zero(rows));
         std::string_view marker = marker_table[row].text;
-        for (std::size_t i = 0; i < marker.size(); ++i) {
-            unsigned shift = std::endian::native == std::endian::little ? 8 * (i % 8) : 56 - 8 * (i % 8);
-            images[row].bytes[i / 8] |= std::uint64_t{static_cast<unsigned char>(marker[i])} << shift;
-            images[row].masks[i / 8] |= std::uint64_t{0xFF} << shift;
+        std::size_t anchor = marker_anchors[row];
+        if (anchor <= capital && std::memcmp(line + capital - anchor, marker.data(), marker.size()) == 0) {
+            return row;  // the rows go in table order
         }
     }
-    return images;
-}();
-
-constexpr bool markers_fit_their_images() {
-    return std::ranges::all_of(marker_table, [](const marker_row& row) { return row.text.size() <= 8 * marker_words; });
+    return best;
 }
-static_assert(markers_fit_their_images(), "a marker longer than its image would be compared in part only");
 
-// Every letter of "Elapsed time online" is a delimiter here, so the token is the duration behind it.
-constexpr delimiter_set online_delimiters{" Elapsed time on line\n"};
-constexpr delimiter_set before_name_delimiters{":\t\n"};
-constexpr delimiter_set name_delimiters{"\t\n"};
-constexpr delimiter_set before_phone_delimiters{":#\t\n"};
-constexpr delimiter_set phone_delimiters{" :#\t\n"};
-constexpr delimiter_set before_file_delimiters{" ++:\t\n"};
-constexpr delimiter_set speed_delimiters{" ++ Chars per second:"};
-constexpr char zero_time[] = "00:00:00";
-constexpr std::size_t zero_time_length = sizeof zero_time - 1;
+std::size_t first_marker_portable(const char* line) {
+    std::size_t best = marker_count;
+    for (std::size_t at = 0; line[at] != '\0'; ++at) {
+        if (is_capital(line[at]) && is_small_letter(line[at + 1])) {
+            best = row_anchored_at(line, at, best);
+        }
+    }
+    return best;
+}
+
+#if defined(__SSE2__)
+constexpr std::size_t vector_width = 16;
+
+// The bytes from `first` to `last`, as a mask with bit i for byte i.
+unsigned range_mask(__m128i bytes, char first, char last) {
+    __m128i from_first = _mm_sub_epi8(bytes, _mm_set1_epi8(first));
+    __m128i in_range =
+        _mm_cmpeq_epi8(_mm_min_epu8(from_first, _mm_set1_epi8(static_cast<char>(last - first))), from_first);
+    return static_cast<unsigned>(_mm_movemask_epi8(in_range));
+}
+
+// Sixteen bytes a round: the capitals followed by a small letter, before the first NUL. The round
+// that holds the NUL reads up to sixteen bytes past it.
+std::size_t first_marker_vector(const char* line) {
+    std::size_t best = marker_count;
+    for (std::size_t at = 0;; at += vector_width) {
+        __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + at));
+        __m128i following = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + at + 1));
+        auto nuls = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_setzero_si128())));
+        unsigned anchors = range_mask(bytes, 'A', 'Z') & range_mask(following, 'a', 'z');
+        anchors &= (nuls & -nuls) - 1;  // those before the first NUL; all when there is none
+        for (; anchors != 0; anchors &= anchors - 1) {
+            best = row_anchored_at(line, at + static_cast<std::size_t>(std::countr_zero(anchors)), best);
+        }
+        if (nuls != 0) {
+            return best;
+        }
+    }
+}
+constexpr std::size_t marker_search_reach = std::max(vector_width, longest_marker);
+#else
+constexpr std::size_t marker_search_reach = longest_marker;
+#endif
+static_assert(marker_search_reach <= piece_slack, "the marker search reads further than a reader's slack");
 
 // ---------------------------------------------------------------- taking tokens
-
-// Words are taken with take_word: the handlers read the line buffer, which is padded.
-void skip_words(const char*& cursor, int count) {
-    token dropped;
-    for (int i = 0; i < count; ++i) {
-        take_word(cursor, dropped);
-    }
-}
-
-template <std::size_t capacity>
-void take_word_into(const char*& cursor, char (&field)[capacity]) {
-    token taken{};
-    if (take_word(cursor, taken)) {
-        copy_text(field, taken.start, taken.length);
-    } else {
-        field[0] = '\0';
-    }
-}
 
 void skip_tokens(const char*& cursor, const delimiter_set& delimiters, int count) {
     token dropped;
@@ -214,7 +232,7 @@ std::int16_t speed_value(const char* text) {
 // ---------------------------------------------------------------- what each line does
 
 void take_online_time(const char* cursor) {
-    skip_words(cursor, 2);
+    skip_tokens(cursor, word_delimiters, 2);
     token online;
     if (!take_token(cursor, online_delimiters, online)) {
         return;  // no time at all counts as zero time
@@ -230,8 +248,8 @@ void take_online_time(const char* cursor) {
 
 void take_connection(const char* cursor) {
     call_fields& call = analysis.call_record;
-    take_word_into(cursor, call.date);
-    take_word_into(cursor, call.time);
+    take_into(cursor, word_delimiters, call.date);
+    take_into(cursor, word_delimiters, call.time);
     skip_tokens(cursor, before_name_delimiters, 1);
     take_into(cursor, name_delimiters, call.name);
     analysis.call_finished = false;
@@ -239,27 +257,27 @@ void take_connection(const char* cursor) {
 }
 
 void take_phone(const char* cursor) {
-    skip_words(cursor, 3);
+    skip_tokens(cursor, word_delimiters, 3);
     skip_tokens(cursor, before_phone_delimiters, 1);
     take_into(cursor, phone_delimiters, analysis.call_record.phone);
     analysis.session_has_no_call = false;
 }
 
 void take_direction(const char* cursor, direction way) {
-    skip_words(cursor, 4);
-    take_word_into(cursor, analysis.pending_transfer.protocol);
+    skip_tokens(cursor, word_delimiters, 4);
+    take_into(cursor, word_delimiters, analysis.pending_transfer.protocol);
     analysis.transfer_direction = way;
 }
 
 void take_file_name(const char* cursor) {
-    skip_words(cursor, 2);
+    skip_tokens(cursor, word_delimiters, 2);
     skip_tokens(cursor, before_file_delimiters, 1);
-    skip_words(cursor, 1);
-    take_word_into(cursor, analysis.pending_transfer.file_name);
+    skip_tokens(cursor, word_delimiters, 1);
+    take_into(cursor, word_delimiters, analysis.pending_transfer.file_name);
 }
 
 void take_speed(const char* cursor) {
-    skip_words(cursor, 2);
+    skip_tokens(cursor, word_delimiters, 2);
     char speed[line_buffer_size];
     take_into(cursor, speed_delimiters, speed);
     transfer_values& transfer = analysis.pending_transfer;
@@ -270,15 +288,15 @@ void take_speed(const char* cursor) {
 }
 
 void take_exit(const char* cursor) {
-    skip_words(cursor, 1);
-    take_word_into(cursor, analysis.call_record.exit_time);
+    skip_tokens(cursor, word_delimiters, 1);
+    take_into(cursor, word_delimiters, analysis.call_record.exit_time);
     finish_call();
     reset_call();
 }
 
 void take_hangup(const char* cursor) {
-    skip_words(cursor, 1);
-    take_word_into(cursor, analysis.call_record.hangup_time);
+    skip_tokens(cursor, word_delimiters, 1);
+    take_into(cursor, word_delimiters, analysis.call_record.hangup_time);
 }
 
 void handle_marker(marker_action action, const char* line) {
@@ -302,58 +320,20 @@ void handle_marker(marker_action action, const char* line) {
     }
 }
 
-// Whether the marker of the row stands in the line at `start`, compared eight characters at a time.
-// A marker holds no NUL, so it cannot match across the terminator: the bytes behind it, in the
-// padding of the buffer, are compared but never decide.
-bool marker_at(const char* line, std::size_t start, std::size_t row) {
-    const marker_image& image = marker_images[row];
-    std::uint64_t differences = 0;
-#pragma GCC unroll 3
-    for (std::size_t word = 0; word < marker_words; ++word) {
-        std::uint64_t bytes;
-        std::memcpy(&bytes, line + start + 8 * word, sizeof bytes);
-        differences |= (bytes & image.masks[word]) ^ image.bytes[word];
-    }
-    return differences == 0;
-}
-
-// The capitals followed by a small letter among sixteen bytes.
-std::uint32_t anchor_candidates(const char* bytes) { return capital_mask(bytes) & small_letter_mask(bytes + 1); }
-
-// The row of the first marker in table order that occurs in the line, or marker_count for none.
-// The line is seen as a text: up to its first NUL byte, at the latest its terminator. A capital at
-// the end of the text is followed by that NUL, never by a small letter. The line is read up to
-// line_padding bytes past its end: the buffer must hold them. A row after the best one found so
-// far is never compared.
-std::size_t first_marker(const char* line) {
-    std::size_t best = marker_count;
-    // Thirty-two bytes a round: most lines take two.
-    for (std::size_t at = 0;; at += 2 * scan_width) {
-        std::uint32_t capitals = anchor_candidates(line + at) | anchor_candidates(line + at + scan_width) << 16;
-        std::uint32_t nuls = nul_mask(line + at) | nul_mask(line + at + scan_width) << 16;
-        capitals &= (nuls & -nuls) - 1;  // those before the first NUL; all when there is none
-        for (; capitals != 0; capitals &= capitals - 1) {
-            std::size_t capital = at + static_cast<std::size_t>(std::countr_zero(capitals));
-            unsigned rows = anchor_keys[key_slot(key_at(line + capital))] & ((1u << best) - 1);
-            for (; rows != 0; rows &= rows - 1) {
-                auto row = static_cast<std::size_t>(std::countr_zero(rows));
-                std::size_t anchor = marker_anchors[row];
-                if (anchor <= capital && marker_at(line, capital - anchor, row)) {
-                    best = row;
-                    break;  // the rows go in table order
-                }
-            }
-        }
-        if (nuls != 0) {
-            return best;
-        }
-    }
-}
-
 }  // namespace
 
+std::size_t marker_row(const char* line) {
+#if defined(__SSE2__)
+    return first_marker_vector(line);
+#else
+    return first_marker_portable(line);
+#endif
+}
+
+std::size_t marker_row_portable(const char* line) { return first_marker_portable(line); }
+
 void recognise_line(const char* line) {
-    std::size_t row = first_marker(line);
+    std::size_t row = marker_row(line);
     if (row < marker_count) {
         handle_marker(marker_table[row].action, line);
     }
@@ -362,7 +342,5 @@ void recognise_line(const char* line) {
 std::size_t marker_rows() { return marker_count; }
 
 std::string_view marker_text(std::size_t row) { return marker_table[row].text; }
-
-std::size_t marker_row(const char* line) { return first_marker(line); }
 
 }  // namespace korven

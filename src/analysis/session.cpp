@@ -127,7 +127,7 @@ void show_session_lines(const session_line* lines) {
 
 void write_session_lines(text_writer& file, const session_line* lines) {
     for (const session_line* line = lines; line != nullptr; line = line->next) {
-        write_text(file, line->text, line->length);
+        write_piece(file, line->text, line->length);
     }
 }
 

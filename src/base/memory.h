@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <new>
 
 namespace korven {
 
@@ -9,6 +10,32 @@ namespace korven {
 void* allocate_memory(std::size_t size);
 /// Gives back what allocate_memory gave; nullptr is allowed and does nothing.
 void release_memory(void* block);
+
+/// An allocator for the standard containers that hold the program's records: every block comes
+/// from allocate_memory. When it gives none, std::bad_alloc is thrown, and the container's owner
+/// catches it where it inserts: no exception leaves the program's own functions.
+template <typename record>
+struct record_allocator {
+    using value_type = record;
+
+    record_allocator() = default;
+    template <typename other>
+    explicit record_allocator(const record_allocator<other>& /*unused*/) noexcept {}
+
+    record* allocate(std::size_t count) {
+        if (count > static_cast<std::size_t>(-1) / sizeof(record)) {
+            throw std::bad_array_new_length();
+        }
+        void* block = allocate_memory(count * sizeof(record));
+        if (block == nullptr) {
+            throw std::bad_alloc();
+        }
+        return static_cast<record*>(block);
+    }
+    void deallocate(record* block, std::size_t /*count*/) noexcept { release_memory(block); }
+
+    friend bool operator==(const record_allocator& /*a*/, const record_allocator& /*b*/) { return true; }
+};
 
 /// How a test makes allocations fail: the Nth allocation from the arming on (counted from 1).
 enum class failure_mode {

@@ -2,11 +2,8 @@
 // after the other, each with its own delimiters, the way the log and the tariff file are read.
 #pragma once
 
-#include <bit>
 #include <cstddef>
 #include <cstring>
-
-#include "base/bytescan.h"
 
 namespace korven {
 
@@ -74,36 +71,5 @@ inline bool take_token(const char*& cursor, const delimiter_set& delimiters, tok
 
 /// The delimiters of a word: blank, tab and line feed.
 inline constexpr delimiter_set word_delimiters{" \t\n"};
-
-/// take_token with word_delimiters, for the words that most log lines are made of: sixteen
-/// characters are passed at a time where none of them is up to the blank (each word delimiter and
-/// the NUL that ends the text are). The text must be followed, past its terminator, by at least
-/// fifteen readable bytes, as in a padded buffer.
-inline bool take_word(const char*& cursor, token& taken) {
-    while (word_delimiters.kind_of(*cursor) == delimiter_set::delimiter) {
-        ++cursor;
-    }
-    if (*cursor == '\0') {
-        return false;
-    }
-    taken.start = cursor;
-    for (;;) {
-        unsigned stops = blank_or_control_mask(cursor);
-        if (stops == 0) {
-            cursor += scan_width;
-            continue;
-        }
-        cursor += std::countr_zero(stops);
-        if (word_delimiters.kind_of(*cursor) != delimiter_set::ordinary) {
-            break;
-        }
-        ++cursor;  // a control character inside the word
-    }
-    taken.length = static_cast<std::size_t>(cursor - taken.start);
-    if (*cursor != '\0') {
-        ++cursor;
-    }
-    return true;
-}
 
 }  // namespace korven

@@ -11,9 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "base/bytescan.h"
 #include "base/messages.h"
-#include "base/text.h"
 
 namespace korven {
 
@@ -39,71 +37,82 @@ int open_file(const char* path, int flags) {
     return fd;
 }
 
-// Makes sure at least one byte is waiting; false when the file has nothing more.
-bool refill(text_reader& reader) {
-    if (reader.next < reader.filled) {
-        return true;
+// Puts back the byte of the next piece that the last piece's terminator stood on.
+void put_back_held_byte(text_reader& reader) {
+    if (reader.holding) {
+        reader.buffer[reader.held] = reader.held_byte;
+        reader.holding = false;
     }
+}
+
+// Ends a piece with a NUL at `at`; a byte not handed out yet is held until the next read.
+void terminate_at(text_reader& reader, std::size_t at) {
+    if (at == reader.next) {
+        reader.held = at;
+        reader.held_byte = reader.buffer[at];
+        reader.holding = true;
+    }
+    reader.buffer[at] = '\0';
+}
+
+// Moves the bytes from `keep` on to the front of the buffer and reads more behind them; false
+// when nothing more came. The data ends at a 0x1A: nothing behind it is ever read.
+bool read_more(text_reader& reader, std::size_t keep) {
     if (reader.exhausted || reader.fd < 0) {
         return false;
     }
+    std::memmove(reader.buffer, reader.buffer + keep, reader.filled - keep);
+    reader.next -= keep;
+    reader.filled -= keep;
     ssize_t got;
     do {
-        got = ::read(reader.fd, reader.buffer, sizeof reader.buffer);
+        got = ::read(reader.fd, reader.buffer + reader.filled, read_block_size - reader.filled);
     } while (got < 0 && errno == EINTR);
     if (got <= 0) {
         reader.exhausted = true;
         return false;
     }
-    reader.next = 0;
-    reader.filled = static_cast<std::size_t>(got);
+    char* fresh = reader.buffer + reader.filled;
+    const auto* mark = static_cast<const char*>(std::memchr(fresh, end_of_file_mark, static_cast<std::size_t>(got)));
+    if (mark != nullptr) {
+        reader.exhausted = true;
+        got = mark - fresh;
+    }
+    reader.filled += static_cast<std::size_t>(got);
+    return got > 0;
+}
+
+// A piece byte by byte, for what the quick path leaves: a carriage return that is not part of a
+// CR LF, a line longer than a piece, the last bytes of the file. The piece is built in place over
+// the bytes it was read from, which it never overtakes, as carriage returns only drop out.
+bool piece_byte_by_byte(text_reader& reader, std::size_t longest, text_piece& piece) {
+    std::size_t begin = reader.next;
+    std::size_t length = 0;
+    while (length < longest) {
+        if (reader.next == reader.filled) {
+            reader.next = reader.filled = begin + length;  // the dropped bytes go
+            bool more = read_more(reader, begin);
+            begin = reader.next - length;
+            if (!more) {
+                break;
+            }
+            continue;
+        }
+        char c = reader.buffer[reader.next++];
+        if (c == '\r') {
+            continue;
+        }
+        reader.buffer[begin + length++] = c;
+        if (c == '\n') {
+            break;
+        }
+    }
+    if (length == 0) {
+        return false;
+    }
+    terminate_at(reader, begin + length);
+    piece = {reader.buffer + begin, length};
     return true;
-}
-
-// Takes the next character of the text, carriage returns dropped; false at the end.
-bool next_char(text_reader& reader, char& c) {
-    for (;;) {
-        if (!refill(reader)) {
-            return false;
-        }
-        c = reader.buffer[reader.next++];
-        if (c == end_of_file_mark) {
-            reader.exhausted = true;
-            reader.next = reader.filled;
-            return false;
-        }
-        if (c != '\r') {
-            return true;
-        }
-    }
-}
-
-// Copies the bytes at `from` into `to` up to the first one below 0x20, at most `length` of them,
-// and returns how many it copied. The bytes the reader must act on (line feed, carriage return,
-// 0x1A) are all below 0x20, so everything before such a byte is text to be taken as it stands.
-// Bytes are tested and copied sixteen or thirty-two at a time; they are stored whole, and the bytes
-// behind the run are overwritten later or left unused.
-std::size_t copy_plain_run(char* to, const char* from, std::size_t length) {
-    std::size_t run = 0;
-    // Thirty-two bytes a round while they last: most lines then take the same number of rounds,
-    // which keeps the end of the loop predictable.
-    for (; run + 2 * scan_width <= length; run += 2 * scan_width) {
-        std::memcpy(to + run, from + run, 2 * scan_width);
-        std::uint32_t controls = control_mask(from + run) | control_mask(from + run + scan_width) << 16;
-        if (controls != 0) {
-            return run + static_cast<std::size_t>(std::countr_zero(controls));
-        }
-    }
-    for (; run + scan_width <= length; run += scan_width) {
-        std::memcpy(to + run, from + run, scan_width);
-        if (unsigned controls = control_mask(from + run)) {
-            return run + static_cast<std::size_t>(std::countr_zero(controls));
-        }
-    }
-    for (; run < length && static_cast<unsigned char>(from[run]) >= 0x20; ++run) {
-        to[run] = from[run];
-    }
-    return run;
 }
 
 }  // namespace
@@ -117,51 +126,55 @@ bool open_reader(text_reader& reader, const char* path) {
     reader.next = 0;
     reader.filled = 0;
     reader.exhausted = false;
+    reader.holding = false;
     return true;
 }
 
-std::size_t read_piece(text_reader& reader, char* out, std::size_t capacity) {
-    std::size_t count = 0;
-    while (count + 1 < capacity && (reader.next < reader.filled || refill(reader))) {
-        // Copy the text up to the next control byte in one go, as far as room and buffer allow;
-        // then act on that byte alone.
-        const char* from = reader.buffer + reader.next;
-        std::size_t limit = std::min(reader.filled - reader.next, capacity - 1 - count);
-        std::size_t run = copy_plain_run(out + count, from, limit);
-        count += run;
-        reader.next += run;
-        if (run == limit) {
-            continue;  // the piece is full, or the buffer is empty and is refilled
+bool next_piece(text_reader& reader, std::size_t longest, text_piece& piece) {
+    put_back_held_byte(reader);
+    // The quick path: a line that ends in LF or CR LF within the raw bytes one piece can take.
+    std::size_t window = longest + 1;
+    while (reader.filled - reader.next < window && read_more(reader, reader.next)) {
+    }
+    char* start = reader.buffer + reader.next;
+    std::size_t left = reader.filled - reader.next;
+    auto* feed = static_cast<char*>(std::memchr(start, '\n', std::min(left, window)));
+    if (feed != nullptr) {
+        auto raw = static_cast<std::size_t>(feed - start) + 1;
+        const void* first_return = std::memchr(start, '\r', raw - 1);
+        if (first_return == nullptr && raw <= longest) {
+            reader.next += raw;
+            terminate_at(reader, reader.next);
+            piece = {start, raw};
+            return true;
         }
-        char c = reader.buffer[reader.next++];
-        if (c == '\r' && reader.next < reader.filled && reader.buffer[reader.next] == '\n') {
-            c = reader.buffer[reader.next++];  // the usual CR LF in one step: the CR is dropped
-        }
-        if (c == '\r') {
-            continue;
-        }
-        if (c == end_of_file_mark) {
-            reader.exhausted = true;
-            reader.next = reader.filled;
-            break;
-        }
-        out[count++] = c;
-        if (c == '\n') {
-            break;
+        if (first_return == feed - 1) {
+            feed[-1] = '\n';  // the CR of CR LF is dropped: the line feed moves onto it
+            feed[0] = '\0';
+            reader.next += raw;
+            piece = {start, raw - 1};
+            return true;
         }
     }
-    out[count] = '\0';
-    return count;
+    return piece_byte_by_byte(reader, longest, piece);
+}
+
+std::size_t read_piece(text_reader& reader, char* out, std::size_t capacity) {
+    text_piece piece{};
+    if (!next_piece(reader, capacity - 1, piece)) {
+        out[0] = '\0';
+        return 0;
+    }
+    std::memcpy(out, piece.text, piece.length + 1);
+    return piece.length;
 }
 
 bool read_line(text_reader& reader, std::string& line) {
     line.clear();
-    char c;
-    while (next_char(reader, c)) {
-        line.push_back(c);
-        if (c == '\n') {
-            break;
-        }
+    constexpr std::size_t longest_part = 4096;  // a longer line comes in parts
+    text_piece piece{};
+    while ((line.empty() || line.back() != '\n') && next_piece(reader, longest_part, piece)) {
+        line.append(piece.text, piece.length);
     }
     return !line.empty();
 }
@@ -183,6 +196,7 @@ void close_reader(text_reader& reader) {
     reader.fd = -1;
     reader.next = reader.filled = 0;
     reader.exhausted = true;
+    reader.holding = false;
 }
 
 // ---------------------------------------------------------------- writing
@@ -207,19 +221,6 @@ void write_all(text_writer& writer, const char* bytes, std::size_t length) {
 void flush_writer(text_writer& writer) {
     write_all(writer, writer.buffer, writer.used);
     writer.used = 0;
-}
-
-void put_bytes(text_writer& writer, const char* bytes, std::size_t length) {
-    while (length > 0) {
-        if (writer.used == sizeof writer.buffer) {
-            flush_writer(writer);
-        }
-        std::size_t part = std::min(length, sizeof writer.buffer - writer.used);
-        std::memcpy(writer.buffer + writer.used, bytes, part);
-        writer.used += part;
-        bytes += part;
-        length -= part;
-    }
 }
 
 // The text with CR LF for every line feed, straight into the buffer, which must have room for it
@@ -263,22 +264,37 @@ void write_text(text_writer& writer, const char* bytes, std::size_t length) {
     if (!is_open(writer)) {
         return;
     }
-    // Lines are short: nearly always a text fits the buffer whole, converted, in one pass.
-    if (2 * length <= sizeof writer.buffer - writer.used) {
-        put_converted(writer, bytes, length);
+    // Converted, a text takes at most twice its length: it goes into the buffer in parts that
+    // fit, nearly always in one.
+    while (length > 0) {
+        std::size_t part = std::min(length, sizeof writer.buffer / 2);
+        if (2 * part > sizeof writer.buffer - writer.used) {
+            flush_writer(writer);
+        }
+        put_converted(writer, bytes, part);
+        bytes += part;
+        length -= part;
+    }
+}
+
+void write_piece(text_writer& writer, const char* piece, std::size_t length) {
+    if (!is_open(writer)) {
         return;
     }
-    const char* end = bytes + length;
-    while (bytes < end) {
-        const auto* feed = static_cast<const char*>(std::memchr(bytes, '\n', static_cast<std::size_t>(end - bytes)));
-        if (feed == nullptr) {
-            put_bytes(writer, bytes, static_cast<std::size_t>(end - bytes));
+    if (length + 1 > sizeof writer.buffer - writer.used) {
+        flush_writer(writer);
+        if (length + 1 > sizeof writer.buffer) {
+            write_text(writer, piece, length);
             return;
         }
-        put_bytes(writer, bytes, static_cast<std::size_t>(feed - bytes));
-        put_bytes(writer, "\r\n", 2);
-        bytes = feed + 1;
     }
+    char* out = writer.buffer + writer.used;
+    std::memcpy(out, piece, length);
+    if (length > 0 && piece[length - 1] == '\n') {
+        out[length - 1] = '\r';
+        out[length++] = '\n';
+    }
+    writer.used += length;
 }
 
 void write_format(text_writer& writer, const char* format, ...) {

@@ -12,13 +12,29 @@ namespace korven {
 inline constexpr std::size_t text_buffer_size = 1 << 16;
 inline constexpr char end_of_file_mark = 0x1A;
 
+/// Bytes a reader reads at once: pieces are handed out from this block where they lie.
+inline constexpr std::size_t read_block_size = std::size_t{1} << 20;
+/// Bytes behind every piece's terminator that stay readable (their values mean nothing): a search
+/// that reads a round of bytes at a time may run on past the end of a piece by this much.
+inline constexpr std::size_t piece_slack = 64;
+
+/// A piece handed out in place: `length` characters, terminated by a NUL at text[length], with
+/// piece_slack readable bytes behind it. Valid until the next read from its reader.
+struct text_piece {
+    char* text;          // first character, inside the reader's buffer
+    std::size_t length;  // characters, not counting the terminator
+};
+
 /// A file open for reading as text; fd is -1 while nothing is open.
 struct text_reader {
-    int fd = -1;                    // the open file, or -1
-    char buffer[text_buffer_size];  // bytes read from the file and not yet handed out
-    std::size_t next = 0;           // position of the first byte not handed out
-    std::size_t filled = 0;         // number of valid bytes in buffer
-    bool exhausted = false;         // end of file, 0x1A or a read error met: nothing more comes
+    int fd = -1;                                       // the open file, or -1
+    char buffer[read_block_size + 1 + piece_slack]{};  // a block of the file, room for a terminator, the slack
+    std::size_t next = 0;                              // position of the first byte not handed out
+    std::size_t filled = 0;                            // valid bytes in buffer; they end before any 0x1A
+    bool exhausted = false;                            // end of file, 0x1A or a read error met: nothing more comes
+    std::size_t held = 0;                              // position of the byte a terminator stands on, if holding
+    bool holding = false;                              // the last piece's terminator stands on a byte of the next
+    char held_byte = 0;                                // that byte, put back before the next read
 };
 
 /// A file open for writing as text; fd is -1 while nothing is open.
@@ -32,6 +48,10 @@ struct text_writer {
 
 /// Opens an existing file (not a directory) for reading; false when it cannot.
 bool open_reader(text_reader& reader, const char* path);
+/// The next piece of the text in place: at most `longest` characters (below read_block_size), up
+/// to and including a line feed, carriage returns dropped, the text ending at the first 0x1A.
+/// False at the end.
+bool next_piece(text_reader& reader, std::size_t longest, text_piece& piece);
 /// Reads like fgets into a buffer of `capacity` bytes: at most capacity - 1 characters, up to and
 /// including a line feed, then a terminator. Returns the number of characters, 0 at the end.
 std::size_t read_piece(text_reader& reader, char* out, std::size_t capacity);
@@ -46,6 +66,10 @@ bool open_writer(text_writer& writer, const char* path);
 bool is_open(const text_writer& writer);
 /// Writes `length` bytes; does nothing on a writer that is not open.
 void write_text(text_writer& writer, const char* bytes, std::size_t length);
+/// Writes a piece as next_piece gives them, which holds no line feed but perhaps its last
+/// character, without looking at the others (for the session buffer: a twentieth of a split
+/// run less than write_text); does nothing on a writer that is not open.
+void write_piece(text_writer& writer, const char* piece, std::size_t length);
 /// Writes a printf-formatted text; does nothing on a writer that is not open.
 void write_format(text_writer& writer, const char* format, ...) __attribute__((format(printf, 2, 3)));
 /// Writes what is pending and closes; prints the error message when any write or the close failed.

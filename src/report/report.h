@@ -2,7 +2,10 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
+#include <map>
 
+#include "base/memory.h"
 #include "base/textfile.h"
 
 namespace korven {
@@ -23,21 +26,28 @@ struct transfer_list {
 
 inline constexpr int total_text_size = 16;  // a duration text of any count of seconds
 
-/// The statistics of one system, a node of the search tree keyed by name.
+/// The statistics of one system; its name is the key it is kept under.
 struct system_totals {
-    char* system_name;                   // the key, owned
     char* first_phone;                   // the number of the first call, owned; nullptr when it could not be copied
     char online_total[total_text_size];  // total online time, a duration text
     long downloads;                      // downloads over all calls
     long uploads;                        // uploads over all calls
-    system_totals* left;                 // names that sort before
-    system_totals* right;                // names that sort after
 };
+
+/// Names in the order of their unsigned bytes, a name before every longer one that begins with it.
+struct name_order {
+    using is_transparent = void;
+    bool operator()(const char* a, const char* b) const { return std::strcmp(a, b) < 0; }
+};
+
+/// The per-system statistics by name, each name an owned copy.
+using statistics_map =
+    std::map<char*, system_totals, name_order, record_allocator<std::pair<char* const, system_totals>>>;
 
 struct report_state {
     transfer_list download_list;     // downloads of the current call
     transfer_list upload_list;       // uploads of the current call
-    system_totals* statistics_tree;  // root of the per-system statistics
+    statistics_map statistics_tree;  // the per-system statistics
     text_writer statistics;          // KORVEN.STT
 };
 
@@ -50,11 +60,12 @@ long count_transfers(const transfer_list& list);
 /// Releases every transfer and empties the list.
 void free_transfers(transfer_list& list);
 
-/// Merges a completed call, with its counts of downloads and uploads, into the tree; returns the root.
-system_totals* insert_totals(system_totals* tree, const char* system_name, const char* phone, const char* online,
-                             long downloads, long uploads);
-/// Writes one line per system, in name order; the tree is threaded during the walk and restored.
-void write_totals(system_totals* tree, text_writer& file);
+/// Merges a completed call, with its counts of downloads and uploads, into the statistics. When
+/// memory runs out for a new system, says so and leaves the call out.
+void insert_totals(statistics_map& tree, const char* system_name, const char* phone, const char* online, long downloads,
+                   long uploads);
+/// Writes one line per system, in name order.
+void write_totals(const statistics_map& tree, text_writer& file);
 
 /// Releases the lists and the tree; for tests and the end of a run.
 void reset_report_state();

@@ -1,4 +1,6 @@
 #include <cstring>
+#include <new>
+#include <utility>
 
 #include "base/files.h"
 #include "base/memory.h"
@@ -13,109 +15,77 @@ namespace {
 
 constexpr std::size_t total_column_width = 9;
 
-// A node for a system's first completed call, or nullptr when memory runs out.
-system_totals* new_totals(const char* system_name, const char* phone, const char* online, long downloads,
-                          long uploads) {
-    auto* node = static_cast<system_totals*>(allocate_memory(sizeof(system_totals)));
-    if (node == nullptr) {
+// The node for a system's first completed call, or an empty one when memory runs out. The node
+// comes first, then the copies of its texts, so that running out of memory for either says what
+// it always said.
+statistics_map::node_type new_totals(const char* system_name, const char* phone, const char* online, long downloads,
+                                     long uploads) {
+    statistics_map scratch;  // only gives the node its memory
+    try {
+        scratch.try_emplace(nullptr);
+    } catch (const std::bad_alloc&) {
         print_out(msg::no_memory_for_totals);
-        return nullptr;
+        return {};
     }
-    node->system_name = _dup_chaine(system_name);
-    if (node->system_name == nullptr) {
-        // A node without its key could never be found again: the call is left out.
-        release_memory(node);
-        return nullptr;
+    statistics_map::node_type node = scratch.extract(scratch.begin());
+    node.key() = _dup_chaine(system_name);
+    if (node.key() == nullptr) {
+        return {};  // a system without its name could never be found again: the call is left out
     }
-    node->first_phone = _dup_chaine(phone);
-    copy_text(node->online_total, online);
-    node->downloads = downloads;
-    node->uploads = uploads;
-    node->left = node->right = nullptr;
+    system_totals& totals = node.mapped();
+    totals.first_phone = _dup_chaine(phone);
+    copy_text(totals.online_total, online);
+    totals.downloads = downloads;
+    totals.uploads = uploads;
     return node;
 }
 
-void merge_call(system_totals& node, const char* online, long downloads, long uploads) {
-    copy_text(node.online_total, add_durations(node.online_total, online).text);
-    node.downloads += downloads;
-    node.uploads += uploads;
+void merge_call(system_totals& totals, const char* online, long downloads, long uploads) {
+    copy_text(totals.online_total, add_durations(totals.online_total, online).text);
+    totals.downloads += downloads;
+    totals.uploads += uploads;
 }
 
-void write_line(const system_totals& node, text_writer& file) {
-    const char* phone = node.first_phone != nullptr ? node.first_phone : "";
+void write_line(const char* name, const system_totals& totals, text_writer& file) {
+    const char* phone = totals.first_phone != nullptr ? totals.first_phone : "";
     // A total of four or more hour digits is written whole rather than cut.
-    const char* format = std::strlen(node.online_total) <= total_column_width ? "\n%-25.25s %15.15s %3ld %3ld %9.9s"
-                                                                              : "\n%-25.25s %15.15s %3ld %3ld %s";
-    write_format(file, format, node.system_name, phone, node.downloads, node.uploads, node.online_total);
+    const char* format = std::strlen(totals.online_total) <= total_column_width ? "\n%-25.25s %15.15s %3ld %3ld %9.9s"
+                                                                                : "\n%-25.25s %15.15s %3ld %3ld %s";
+    write_format(file, format, name, phone, totals.downloads, totals.uploads, totals.online_total);
 }
 
 }  // namespace
 
-system_totals* insert_totals(system_totals* tree, const char* system_name, const char* phone, const char* online,
-                             long downloads, long uploads) {
-    system_totals** link = &tree;
-    while (*link != nullptr) {
-        // strcmp orders by unsigned bytes, a shorter prefix first: one total order for all 256 values.
-        int order = std::strcmp((*link)->system_name, system_name);
-        if (order == 0) {
-            merge_call(**link, online, downloads, uploads);
-            return tree;
-        }
-        link = order < 0 ? &(*link)->right : &(*link)->left;
+void insert_totals(statistics_map& tree, const char* system_name, const char* phone, const char* online, long downloads,
+                   long uploads) {
+    auto place = tree.lower_bound(system_name);
+    if (place != tree.end() && std::strcmp(place->first, system_name) == 0) {
+        merge_call(place->second, online, downloads, uploads);
+        return;
     }
-    *link = new_totals(system_name, phone, online, downloads, uploads);
-    return tree;
+    statistics_map::node_type node = new_totals(system_name, phone, online, downloads, uploads);
+    if (!node.empty()) {
+        tree.insert(place, std::move(node));
+    }
 }
 
-void write_totals(system_totals* tree, text_writer& file) {
-    // In-order walk without recursion or a stack (Morris): a tree of any depth, even one chain
-    // of systems first called in name order, is written in constant space. Each left subtree's
-    // rightmost node is threaded back to its successor on the way down and restored on the way up.
-    system_totals* node = tree;
-    while (node != nullptr) {
-        if (node->left == nullptr) {
-            write_line(*node, file);
-            node = node->right;
-            continue;
-        }
-        system_totals* before = node->left;
-        while (before->right != nullptr && before->right != node) {
-            before = before->right;
-        }
-        if (before->right == nullptr) {
-            before->right = node;
-            node = node->left;
-        } else {
-            before->right = nullptr;
-            write_line(*node, file);
-            node = node->right;
-        }
+void write_totals(const statistics_map& tree, text_writer& file) {
+    for (const auto& [name, totals] : tree) {
+        write_line(name, totals, file);
     }
 }
 
 void reset_report_state() {
     free_transfers(reports.download_list);
     free_transfers(reports.upload_list);
-    // Releasing by rotation keeps the walk free of recursion for a tree of any depth.
-    system_totals* node = reports.statistics_tree;
-    while (node != nullptr) {
-        if (node->left != nullptr) {
-            system_totals* left = node->left;
-            node->left = left->right;
-            left->right = node;
-            node = left;
-            continue;
-        }
-        system_totals* right = node->right;
-        release_memory(node->system_name);
-        release_memory(node->first_phone);
-        release_memory(node);
-        node = right;
+    for (auto& [name, totals] : reports.statistics_tree) {
+        release_memory(name);
+        release_memory(totals.first_phone);
     }
+    reports.statistics_tree.clear();
     close_writer(reports.statistics);
     reports.download_list = transfer_list{};
     reports.upload_list = transfer_list{};
-    reports.statistics_tree = nullptr;
 }
 
 }  // namespace korven

@@ -3,8 +3,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <string>
+#include <utility>
 
+#include "base/memory.h"
 #include "base/textfile.h"
 
 namespace korven {
@@ -20,19 +23,38 @@ struct tariff_entry {
     char* prefix;                     // dialling prefix with its trailing "-", owned
     char band_start[band_text_size];  // start of the band of the day, HH:MM
     char band_end[band_text_size];    // end of the band of the day, HH:MM
-    std::int32_t start_clock;         // band_start as band_clock_value reads it, read once
+    std::int32_t start_clock;         // band_start as band_clock_value reads it
     std::int32_t end_clock;           // band_end likewise
     float first_minutes;              // length of the first block, in minutes
     float first_rate;                 // price of one minute of the first block
     float unit_minutes;               // length of every further unit, in minutes
     float unit_price;                 // price of one further unit
     tariff_entry* next;               // the following row in file order
+    tariff_entry* next_of_prefix;     // the following row with the same prefix, in file order
 };
 
+/// Prefixes in the order of their bytes, letters A to Z taken as their lower-case forms: the
+/// prefixes that the order counts as equal are the ones a call's prefix matches.
+struct prefix_order {
+    using is_transparent = void;
+    bool operator()(const char* a, const char* b) const;
+};
+
+/// The rows of one prefix, in file order.
+struct prefix_rows {
+    tariff_entry* first;  // the first row with the prefix
+    tariff_entry* last;   // the last one, where the next row of the prefix is linked
+};
+
+/// The rows of tariff_list by prefix, each key the prefix of its first row.
+using prefix_index =
+    std::map<const char*, prefix_rows, prefix_order, record_allocator<std::pair<const char* const, prefix_rows>>>;
+
 struct tariff_state {
-    tariff_entry* tariff_list;  // the rows in file order
-    tariff_entry* last_row;     // the tail of tariff_list, so that appending does not walk it
-    float call_cost;            // cost of the call priced last
+    tariff_entry* tariff_list;    // the rows in file order
+    tariff_entry* last_row;       // the tail of tariff_list, so that appending does not walk it
+    prefix_index rows_by_prefix;  // the rows of tariff_list found by their prefix
+    float call_cost;              // cost of the call priced last
 };
 
 extern tariff_state tariffs;
@@ -47,11 +69,13 @@ bool tariff_line_skipped(const char* line);
 int split_tariff_fields(const char* line, std::string (&fields)[tariff_field_count]);
 /// A number field as the reader converts it; `used`, when given, receives how many characters were read.
 float read_tariff_number(const std::string& field, std::size_t* used);
-/// Appends a row to tariff_list, copying the prefix and at most 5 characters of each band text.
-/// Returns the head of the list; leaves the list as it was when memory runs out.
+/// Appends a row to `list`, which is tariff_list, copying the prefix and at most 5 characters of
+/// each band text, and indexes it by its prefix. Returns the head of the list; leaves the list
+/// as it was when memory runs out.
 tariff_entry* append_tariff(tariff_entry* list, const char* prefix, const char* band_start, const char* band_end,
                             float first_minutes, float first_rate, float unit_minutes, float unit_price);
-/// Sets call_cost from the first row whose prefix and band fit the call (0 when none does); returns `list`.
+/// Sets call_cost from the first row of `list`, which is tariff_list, whose prefix and band fit the
+/// call (0 when none does); returns `list`. The rows are found through rows_by_prefix.
 tariff_entry* price_call(tariff_entry* list, const char* prefix, const char* connect_time, const char* online);
 /// 0 when the connect time lies in the band, -1 when it does not.
 int in_time_band(const char* connect_time, const char* band_start, const char* band_end);

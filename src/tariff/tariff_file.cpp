@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "base/files.h"
@@ -79,6 +80,20 @@ tariff_entry* last_row_of(tariff_entry* list) {
     return list;
 }
 
+// Adds the row behind the others of its prefix; false when memory runs out for a new prefix.
+bool index_row(tariff_entry* row) {
+    try {
+        auto [place, first] = tariffs.rows_by_prefix.try_emplace(row->prefix, prefix_rows{row, row});
+        if (!first) {
+            place->second.last->next_of_prefix = row;
+            place->second.last = row;
+        }
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool tariff_line_skipped(const char* line) { return is_skipped(line); }
@@ -130,6 +145,12 @@ tariff_entry* append_tariff(tariff_entry* list, const char* prefix, const char* 
     row->unit_minutes = unit_minutes;
     row->unit_price = unit_price;
     row->next = nullptr;
+    row->next_of_prefix = nullptr;
+    if (!index_row(row)) {
+        release_memory(row->prefix);
+        release_memory(row);
+        return list;
+    }
     if (list == nullptr) {
         list = row;
     } else {
@@ -158,6 +179,7 @@ void reset_tariff_state() {
         release_memory(row);
         row = next;
     }
+    tariffs.rows_by_prefix.clear();
     tariffs = tariff_state{};
 }
 

@@ -49,13 +49,6 @@ std::int32_t read_decimal(const char* text, const char** end) {
 }
 
 seconds_count parse_clock_text(const char* text) {
-    // The usual HH:MM:SS (no more digits behind it) is read at once; any other text field by field.
-    auto digit = [](char c) { return c - '0'; };
-    if (is_digit(text[0]) && is_digit(text[1]) && text[2] == ':' && is_digit(text[3]) && is_digit(text[4]) &&
-        text[5] == ':' && is_digit(text[6]) && is_digit(text[7]) && !is_digit(text[8])) {
-        return (digit(text[0]) * 10 + digit(text[1])) * 3600 + (digit(text[3]) * 10 + digit(text[4])) * 60 +
-               digit(text[6]) * 10 + digit(text[7]);
-    }
     static constexpr std::int64_t field_seconds[] = {3600, 60, 1};
     std::int64_t total = 0;
     const char* p = text;
@@ -66,7 +59,7 @@ seconds_count parse_clock_text(const char* text) {
         if (*p == '\0') {
             break;
         }
-        total += scale * read_decimal(p);
+        total += scale * read_decimal(p, &p);
         while (*p != '\0' && *p != ':') {
             ++p;
         }

@@ -1,8 +1,8 @@
 // Where in a line the markers are found: at every position, after any characters, before the
 // first NUL only, and the first marker of the table winning over one that stands earlier in the
-// line. Each case is a session of its own, and the split shows what the line was taken for: a
-// session whose test line was taken for a call-activity marker goes to KORVEN.USE, any other to
-// KORVEN.TRS, and a close marker that is missed joins two sessions.
+// line; both forms of the search, against a plain search of the table. Each case is a session of its own, and the split
+// shows what the line was taken for: a session whose test line was taken for a call-activity marker goes to KORVEN.USE,
+// any other to KORVEN.TRS, and a close marker that is missed joins two sessions.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "analysis/analysis.h"
+#include "base/textfile.h"
 #include "support/whole_run.h"
 
 namespace korven {
@@ -186,17 +187,20 @@ std::string random_line(std::mt19937& random) {
     return line.substr(0, length);
 }
 
-TEST(MarkerSearch, SameRowAsThePlainSearch) {
+TEST(MarkerSearch, BothFormsGiveTheRowOfThePlainSearch) {
     std::mt19937 random = seeded(17);
-    char buffer[line_buffer_size + line_padding];
     for (int round = 0; round < 200000; ++round) {
         std::string line = random_line(random);
-        // What stands behind the terminator, left from longer lines, must not count.
+        // Exactly the room the search may use behind the terminator, on the heap, so that the
+        // sanitizer sees a read past it; what stands there, left from longer lines, must not count.
         std::string behind = random_line(random) + random_line(random);
-        behind.resize(sizeof buffer, 'V');
-        std::memcpy(buffer, behind.data(), sizeof buffer);
-        std::memcpy(buffer, line.c_str(), line.size() + 1);
-        ASSERT_EQ(plain_marker_row(line), marker_row(buffer)) << testing::PrintToString(line);
+        behind.resize(piece_slack, 'V');
+        std::vector<char> buffer(line.begin(), line.end());
+        buffer.push_back('\0');
+        buffer.insert(buffer.end(), behind.begin(), behind.end());
+        std::size_t expected = plain_marker_row(line);
+        ASSERT_EQ(expected, marker_row(buffer.data())) << testing::PrintToString(line);
+        ASSERT_EQ(expected, marker_row_portable(buffer.data())) << testing::PrintToString(line);
     }
 }
 

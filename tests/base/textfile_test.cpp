@@ -1,6 +1,6 @@
 // The text reader and writer against a byte-at-a-time model of what they must do, on inputs that
 // put carriage returns, line feeds, Ctrl-Z and other control bytes everywhere, across the ends of
-// the 64 KiB buffers and of the pieces.
+// the reader's 1 MiB blocks, the writer's 64 KiB buffer and the pieces.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -33,20 +33,23 @@ protected:
 
     std::string path(const char* name) const { return (folder / name).string(); }
 
-    // Every piece read_piece gives for the bytes, with a buffer of `capacity` bytes.
+    // Every piece next_piece gives for the bytes, each of at most capacity - 1 characters.
     std::vector<std::string> read_pieces(const std::string& bytes, std::size_t capacity) {
         std::ofstream(path("in"), std::ios::binary) << bytes;
         static text_reader reader;
         EXPECT_TRUE(open_reader(reader, path("in").c_str()));
         std::vector<std::string> pieces;
-        std::vector<char> buffer(capacity + 1, '#');
-        while (std::size_t length = read_piece(reader, buffer.data(), capacity)) {
-            EXPECT_LT(length, capacity);
-            EXPECT_EQ('\0', buffer[length]) << "the piece is terminated";
-            EXPECT_EQ('#', buffer[capacity]) << "nothing is written past the buffer";
-            pieces.emplace_back(buffer.data(), length);
+        text_piece piece{};
+        while (next_piece(reader, capacity - 1, piece)) {
+            EXPECT_GT(piece.length, 0u);
+            EXPECT_LT(piece.length, capacity);
+            EXPECT_EQ('\0', piece.text[piece.length]) << "the piece is terminated";
+            EXPECT_GE(piece.text, reader.buffer);
+            EXPECT_LE(piece.text + piece.length + 1 + piece_slack, reader.buffer + sizeof reader.buffer)
+                << "the slack behind the piece lies in the buffer";
+            pieces.emplace_back(piece.text, piece.length);
         }
-        EXPECT_EQ(0u, read_piece(reader, buffer.data(), capacity)) << "the end stays the end";
+        EXPECT_FALSE(next_piece(reader, capacity - 1, piece)) << "the end stays the end";
         close_reader(reader);
         return pieces;
     }
@@ -54,7 +57,7 @@ protected:
     fs::path folder;
 };
 
-// What read_piece must give, one byte at a time: carriage returns dropped, the text ending at the
+// What next_piece must give, one byte at a time: carriage returns dropped, the text ending at the
 // first 0x1A, each piece ending behind a line feed or when it holds capacity - 1 characters.
 std::vector<std::string> model_pieces(const std::string& bytes, std::size_t capacity) {
     std::vector<std::string> pieces;
@@ -104,7 +107,7 @@ TEST_F(TextFile, ReadingMatchesTheModelOnRandomBytes) {
     std::mt19937 random = seeded(7);
     for (std::size_t capacity : {2u, 3u, 9u, 10u, 17u, 90u}) {
         for (int round = 0; round < 20; ++round) {
-            std::size_t size = random() % 3000 + (round % 4 == 0 ? text_buffer_size : 0);
+            std::size_t size = random() % 3000 + (round % 4 == 0 ? read_block_size : 0);
             std::string bytes = random_bytes(random, size, round % 5 == 0);
             SCOPED_TRACE("capacity " + std::to_string(capacity) + ", round " + std::to_string(round));
             ASSERT_EQ(model_pieces(bytes, capacity), read_pieces(bytes, capacity));
@@ -115,7 +118,7 @@ TEST_F(TextFile, ReadingMatchesTheModelOnRandomBytes) {
 TEST_F(TextFile, ReadingAcrossTheBufferEnd) {
     // Every line of these files puts something else on the last bytes of the first buffer.
     for (std::size_t shift = 0; shift < 12; ++shift) {
-        std::string lead(text_buffer_size - shift, 'a');
+        std::string lead(read_block_size - shift, 'a');
         for (std::size_t at = 0; at < lead.size(); at += 40) {
             lead[at] = '\n';
         }
@@ -143,6 +146,38 @@ TEST_F(TextFile, LongRunsAreCutAtTheBuffersCapacity) {
     // Control bytes other than CR, LF and 0x1A, and bytes from 0x80, are text like any other.
     std::string mixed("a\tb\x01\x1B\x7F\x80\xFF\x00z\n", 11);
     EXPECT_EQ((std::vector<std::string>{mixed}), read_pieces(mixed, 90));
+}
+
+TEST_F(TextFile, LineEndsOfEveryKindSideBySide) {
+    // The terminator of a line that ends in a bare line feed stands on the first byte of the next
+    // line until the next read: every kind of line behind every other must come out whole.
+    const std::string lines[] = {"a\n",
+                                 "bc\r\n",
+                                 "\n",
+                                 "\r\n",
+                                 "d\re\n",
+                                 "f\r\r\n",
+                                 "\r",
+                                 "g",
+                                 std::string(88, 'h') + "\n",
+                                 std::string(89, 'i') + "\n",
+                                 std::string(88, 'j') + "\r\n",
+                                 std::string(89, 'k') + "\r\n",
+                                 std::string(200, 'l') + "\n"};
+    for (const std::string& first : lines) {
+        for (const std::string& second : lines) {
+            for (const std::string& third : lines) {
+                std::string bytes = first + second + third;
+                SCOPED_TRACE(testing::PrintToString(bytes));
+                ASSERT_EQ(model_pieces(bytes, 90), read_pieces(bytes, 90));
+            }
+        }
+    }
+}
+
+TEST_F(TextFile, ALongRunOfCarriageReturnsAcrossTheBlocks) {
+    std::string bytes = "a" + std::string(3 * read_block_size + 5, '\r') + "b\r\nc";
+    EXPECT_EQ((std::vector<std::string>{"ab\n", "c"}), read_pieces(bytes, 90));
 }
 
 TEST_F(TextFile, WritingPutsACarriageReturnBeforeEveryLineFeed) {

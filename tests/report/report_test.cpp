@@ -30,9 +30,8 @@ protected:
         for (int i = 0; i < uploads; ++i) {
             append_transfer(reports.upload_list, "U.ZIP", "Ymodem", 100);
         }
-        reports.statistics_tree =
-            insert_totals(reports.statistics_tree, name, phone, online, count_transfers(reports.download_list),
-                          count_transfers(reports.upload_list));
+        insert_totals(reports.statistics_tree, name, phone, online, count_transfers(reports.download_list),
+                      count_transfers(reports.upload_list));
         free_transfers(reports.download_list);
         free_transfers(reports.upload_list);
     }
@@ -117,25 +116,26 @@ TEST_F(Reports, StatisticsColumnsCutAndWiden) {
 
 TEST_F(Reports, StatisticsOfAnEmptyTreeAreEmpty) { EXPECT_EQ("", written_totals()); }
 
-TEST_F(Reports, ChainOfAMillionSystemsIsWrittenWithoutRecursion) {
-    // Systems first called in name order make the tree one chain; linked here directly, since
-    // building it call by call costs a walk per call.
-    constexpr int systems = 1000000;
-    system_totals** link = &reports.statistics_tree;
+TEST_F(Reports, SystemsFirstCalledInNameOrderCostNoMoreThanOthers) {
+    // The shape that makes a plain search tree a chain: every call to a new system, in name order,
+    // then every system called once more in reverse order.
+    constexpr int systems = 200000;
+    char name[16];
     for (int i = 0; i < systems; ++i) {
-        auto* node = static_cast<system_totals*>(allocate_memory(sizeof(system_totals)));
-        char name[16];
         std::snprintf(name, sizeof name, "S%07d", i);
-        *node = system_totals{_dup_chaine(name), _dup_chaine("1"), "00:00:01", 0, 0, nullptr, nullptr};
-        *link = node;
-        link = &node->right;
+        complete(name, "1", "00:00:01");
+    }
+    for (int i = systems - 1; i >= 0; --i) {
+        std::snprintf(name, sizeof name, "S%07d", i);
+        complete(name, "2", "00:00:01");
     }
     std::string written = written_totals();
-    EXPECT_EQ(systems * 61u, written.size());  // CR LF and 59 characters a line
-    EXPECT_EQ(0u, written.find("\r\nS0000000 "));
-    EXPECT_EQ(written.size() - 61, written.rfind("\r\nS0999999 "));
-    EXPECT_EQ("S0000000", std::string(reports.statistics_tree->system_name));  // the threads are undone
-    EXPECT_EQ(nullptr, reports.statistics_tree->left);
+    ASSERT_EQ(systems * 61u, written.size());  // CR LF and 59 characters a line
+    for (int i : {0, 1, systems / 2, systems - 1}) {
+        std::snprintf(name, sizeof name, "S%07d", i);
+        EXPECT_EQ(61u * i, written.find(std::string("\r\n") + name + " ")) << name;
+    }
+    EXPECT_EQ(std::string::npos, written.find("00:00:01")) << "every system got both calls";
 }
 
 }  // namespace

@@ -1,5 +1,4 @@
-// Clock texts as the bands of the day compare them, read at once in their usual shape, against the
-// rule for every shape.
+// Clock texts as the bands of the day compare them, against the rule for every shape.
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -1,5 +1,5 @@
 // Duration texts, put together by hand, against what printf makes of the same seconds; clock
-// texts, read at once in their usual shape, against the rule for every shape.
+// texts against the rule for every shape.
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -1,10 +1,15 @@
 // Blocks from allocate_memory, small ones kept for reuse after release: every block live at once
-// is its own memory, aligned for any record, and keeps what was written into it.
+// is its own memory, aligned for any record, and keeps what was written into it; the sanitizer
+// sees a block that waits for reuse as released. Failures on purpose, and the standard
+// containers' allocator that goes through allocate_memory.
 #include <gtest/gtest.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <functional>
+#include <map>
+#include <new>
 #include <random>
 #include <vector>
 
@@ -31,7 +36,7 @@ bool intact(const live_block& block) {
     return true;
 }
 
-TEST(MemoryPool, BlocksStayApartAlignedAndIntactThroughReuse) {
+TEST(Memory, BlocksStayApartAlignedAndIntactThroughReuse) {
     reset_memory_state();
     long outstanding = blocks_outstanding();
     std::mt19937 random = seeded(37);
@@ -61,7 +66,7 @@ TEST(MemoryPool, BlocksStayApartAlignedAndIntactThroughReuse) {
     EXPECT_EQ(outstanding, blocks_outstanding());
 }
 
-TEST(MemoryPool, FailuresAreInjectedForReusedBlocksToo) {
+TEST(Memory, FailuresAreInjectedForReusedBlocksToo) {
     reset_memory_state();
     void* first = allocate_memory(24);
     release_memory(first);  // now waiting for reuse
@@ -71,6 +76,38 @@ TEST(MemoryPool, FailuresAreInjectedForReusedBlocksToo) {
     EXPECT_NE(nullptr, again);
     EXPECT_EQ(1, allocations_failed());
     release_memory(again);
+    reset_memory_state();
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+TEST(MemoryDeathTest, ABlockWaitingForReuseCannotBeRead) {
+    auto* block = static_cast<volatile char*>(allocate_memory(40));
+    block[39] = 'x';
+    release_memory(const_cast<char*>(block));
+    EXPECT_DEATH(block[0] = block[39], "use-after-poison");
+}
+
+TEST(MemoryDeathTest, BytesPastTheSizeAskedForCannotBeRead) {
+    auto* block = static_cast<volatile char*>(allocate_memory(40));
+    EXPECT_DEATH(block[0] = block[40], "use-after-poison");
+    release_memory(const_cast<char*>(block));
+}
+#endif
+
+TEST(Memory, ContainersOfRecordsFailWithBadAllocAndKeepTheirState) {
+    reset_memory_state();
+    long outstanding = blocks_outstanding();
+    {
+        std::map<int, int, std::less<>, record_allocator<std::pair<const int, int>>> records;
+        records[1] = 10;
+        EXPECT_EQ(outstanding + 1, blocks_outstanding()) << "the node came from allocate_memory";
+        fail_allocation(1, failure_mode::once);
+        EXPECT_THROW(records[2] = 20, std::bad_alloc);
+        EXPECT_EQ((std::map<int, int>{{1, 10}}), (std::map<int, int>(records.begin(), records.end())));
+        records[3] = 30;
+        EXPECT_EQ(2u, records.size());
+    }
+    EXPECT_EQ(outstanding, blocks_outstanding());
     reset_memory_state();
 }
 
