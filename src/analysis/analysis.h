@@ -39,8 +39,8 @@ struct analysis_state {
     direction transfer_direction = direction::none;  // where the next transfer goes
     bool call_finished = true;                       // no call is open
     bool session_has_no_call = true;                 // the current session has shown no call activity yet
-    bool compare_call_lines = false;                 // check every call line against printf (the fuzz target)
-    long call_lines_unlike_printf = 0;               // call lines that printf would have written otherwise
+    bool compare_call_lines = false;                 // the fuzz target's check of each call line against printf
+    long call_lines_unlike_printf = 0;               // lines that failed it; neither is touched by a reset
     text_reader log;                                 // the usage log
     text_writer call_list;                           // KORVEN.TLC
     text_writer kept_sessions;                       // KORVEN.USE, open only with the split on
