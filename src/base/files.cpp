@@ -1,7 +1,10 @@
 #include "base/files.h"
 
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "base/memory.h"
 #include "base/messages.h"
@@ -31,6 +34,20 @@ bool try_writing(text_writer& writer, const char* name, bool& refused) {
 }
 
 }  // namespace
+
+void open_standard_descriptors() {
+    for (int standard = STDIN_FILENO; standard <= STDERR_FILENO; ++standard) {
+        if (fcntl(standard, F_GETFD) != -1 || errno != EBADF) {
+            continue;
+        }
+        // The lowest free descriptor is the closed one, since those below it are open by now.
+        int fd = ::open("/dev/null", O_RDWR);
+        if (fd >= 0 && fd != standard) {
+            dup2(fd, standard);
+            ::close(fd);
+        }
+    }
+}
 
 bool open_for_reading(text_reader& reader, const char* path, const char* default_name) {
     if (path != nullptr) {

@@ -17,6 +17,10 @@ bool open_for_writing(text_writer& writer, const char* path, const char* default
 /// when it cannot. A name that is the usage log being read is refused and never opened.
 bool open_export_for_writing(text_writer& writer, const char* path);
 
+/// Opens /dev/null on each of the descriptors 0, 1 and 2 that is closed, so that no file the program opens
+/// is taken for a standard stream; does nothing when all three are open.
+void open_standard_descriptors();
+
 /// Remembers which file is the usage log, so that no report is ever written over it.
 void protect_usage_log(const text_reader& log);
 /// Forgets the usage log; for tests that start from fresh state.

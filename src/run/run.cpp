@@ -32,6 +32,7 @@ void reset_all_state() {
 }
 
 int run(int argument_count, const char* const* arguments) {
+    open_standard_descriptors();
     reset_all_state();
     parse_switches(argument_count, arguments);
     if (!long_options_accepted()) {

@@ -1,0 +1,38 @@
+// Runs the real program as a process of its own, in a folder, with control over its descriptors.
+#pragma once
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace korven::testing_support {
+
+struct program_outcome {
+    int status;       // the exit status, or 128 + the signal that ended it
+    std::string out;  // the standard output stream
+    std::string err;  // the standard error stream
+};
+
+struct program_call {
+    std::vector<std::string> arguments;  // after the program's name
+    std::string input;                   // the standard input stream
+    std::vector<int> closed;             // standard descriptors closed before the program starts
+};
+
+/// Runs the program in `folder` and waits for its end.
+program_outcome run_program(const std::filesystem::path& folder, const program_call& call);
+
+/// Starts the program in `folder` without waiting; its streams go to files beside the folder.
+pid_t start_program(const std::filesystem::path& folder, const program_call& call);
+/// Waits for a program that start_program started and collects what it printed.
+program_outcome wait_for_program(const std::filesystem::path& folder, pid_t child);
+
+/// Every regular file of the folder, by name, with its bytes.
+std::vector<std::pair<std::string, std::string>> folder_files(const std::filesystem::path& folder);
+
+/// The bytes of a file, empty when it cannot be read.
+std::string file_bytes(const std::filesystem::path& path);
+
+}  // namespace korven::testing_support
