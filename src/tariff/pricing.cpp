@@ -68,17 +68,22 @@ bool in_band(std::int32_t time, std::int32_t start, std::int32_t end) {
     return time <= end || time >= start;
 }
 
-// Every begun unit after the first block; 0 when the row's units cannot be counted.
-float further_units(float beyond_first_block, float unit_minutes) {
-    if (!(unit_minutes > 0.0f)) {
-        return 0.0f;
+// Every begun unit after the first block, counted as the formula says, a negative unit length
+// included; false when the row's units cannot be counted (a unit of 0, or a count that is no number).
+bool count_further_units(float beyond_first_block, float unit_minutes, float& count) {
+    if (unit_minutes == 0.0f) {
+        return false;
     }
     float units = beyond_first_block / unit_minutes;
     if (!std::isfinite(units)) {
-        return 0.0f;
+        return false;
     }
-    std::int32_t whole = units >= static_cast<float>(most_units) ? most_units - 1 : static_cast<std::int32_t>(units);
-    return static_cast<float>(whole + 1);
+    constexpr std::int32_t fewest_units = std::numeric_limits<std::int32_t>::min();
+    std::int32_t whole = units >= static_cast<float>(most_units)     ? most_units - 1
+                         : units <= static_cast<float>(fewest_units) ? fewest_units
+                                                                     : static_cast<std::int32_t>(units);
+    count = static_cast<float>(whole + 1);
+    return true;
 }
 
 // Every intermediate result is a float, rounded before the next step.
@@ -87,13 +92,10 @@ float cost_with_row(const tariff_entry& row, const char* online) {
     seconds_count whole_minutes = seconds / 60;  // seconds below a whole minute never count
     auto minutes = static_cast<float>(whole_minutes);
     float cost = row.first_minutes * row.first_rate;
-    if (row.first_minutes <= minutes) {
-        float beyond = minutes - row.first_minutes;
-        float units = further_units(beyond, row.unit_minutes);
-        if (units > 0.0f) {
-            float units_cost = units * row.unit_price;
-            cost = units_cost + cost;
-        }
+    float units;
+    if (row.first_minutes <= minutes && count_further_units(minutes - row.first_minutes, row.unit_minutes, units)) {
+        float units_cost = units * row.unit_price;
+        cost = units_cost + cost;
     }
     return cost;
 }

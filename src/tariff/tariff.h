@@ -14,6 +14,8 @@ namespace korven {
 
 inline constexpr int band_text_size = 6;      // at most 5 characters, HH:MM, and the terminator
 inline constexpr int tariff_field_count = 7;  // prefix, band start and end, four numbers
+/// The format's lines are short: a line keeps its first 255 bytes, and the rest of a longer one is skipped.
+inline constexpr std::size_t tariff_line_size = 256;
 
 /// A line holding any of these, anywhere and in this case, is a header, a separator or a comment.
 inline constexpr const char* tariff_skip_markers[] = {"First", "minutes", "----------", "//"};
@@ -63,11 +65,14 @@ extern tariff_state tariffs;
 void load_tariffs(const char* tariff_path);
 /// Opens the tariff file as load_tariffs does, with the messages of a missing one; false when none opens.
 bool open_tariff_file(text_reader& file, const char* tariff_path);
+/// Reads the next line as the reader takes it, its first tariff_line_size - 1 bytes; false at the end.
+bool read_tariff_text_line(text_reader& file, char (&line)[tariff_line_size]);
 /// Whether the reader skips the line (a header, a separator or a comment).
 bool tariff_line_skipped(const char* line);
 /// Takes the fields of a line that is not skipped, as the reader does, into `fields`; gives how many it found.
 int split_tariff_fields(const char* line, std::string (&fields)[tariff_field_count]);
-/// A number field as the reader converts it; `used`, when given, receives how many characters were read.
+/// A number field as the reader converts it, decimal text only; `used`, when given, receives how many
+/// characters the number took (0 when the field does not begin with one).
 float read_tariff_number(const std::string& field, std::size_t* used);
 /// Appends a row to `list`, which is tariff_list, copying the prefix and at most 5 characters of
 /// each band text, and indexes it by its prefix. Returns the head of the list; leaves the list

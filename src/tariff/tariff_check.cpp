@@ -278,8 +278,9 @@ int check_tariffs(const char* tariff_path) {
         return 1;
     }
     check_state check{};
-    std::string line;
-    for (int line_number = 1; read_line(file, line); ++line_number) {
+    // Each line as the reader takes it: its first bytes only, however long the line.
+    char line[tariff_line_size];
+    for (int line_number = 1; read_tariff_text_line(file, line); ++line_number) {
         check_line(check, line, line_number);
     }
     close_reader(file);

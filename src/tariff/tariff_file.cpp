@@ -1,8 +1,9 @@
 #include "tariff/tariff.h"
 
 #include <algorithm>
-#include <cstdlib>
+#include <charconv>
 #include <cstring>
+#include <limits>
 #include <new>
 #include <string>
 
@@ -37,31 +38,130 @@ bool is_skipped(const char* line) {
                        [line](const char* marker) { return std::strstr(line, marker) != nullptr; });
 }
 
-bool take_field(const char*& cursor, const delimiter_set& delimiters, std::string& field) {
+// Takes the next field and terminates it in place, on the delimiter that ended it (already passed).
+bool take_field(char*& cursor, const delimiter_set& delimiters, char*& field) {
+    const char* next = cursor;
     token taken;
-    if (!take_token(cursor, delimiters, taken)) {
+    if (!take_token(next, delimiters, taken)) {
         return false;
     }
-    field.assign(taken.start, taken.length);
+    field = cursor + (taken.start - cursor);
+    cursor += next - cursor;
+    field[taken.length] = '\0';
     return true;
 }
 
-float read_number(const std::string& field) { return read_tariff_number(field, nullptr); }
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-void add_row(const std::string (&fields)[field_count]) {
-    tariffs.tariff_list =
-        append_tariff(tariffs.tariff_list, fields[0].c_str(), fields[1].c_str(), fields[2].c_str(),
-                      read_number(fields[3]), read_number(fields[4]), read_number(fields[5]), read_number(fields[6]));
+// The end of the digits from `p`.
+const char* skip_digits(const char* p) {
+    while (is_digit(*p)) {
+        ++p;
+    }
+    return p;
 }
 
-void read_tariff_line(const std::string& line, int line_number) {
+// The exponent at `p`, with its sign; beyond any exponent a double can take, it stays there.
+long long exponent_value(const char* p) {
+    constexpr long long far_beyond = 1LL << 40;
+    bool negative = *p == '-';
+    if (*p == '-' || *p == '+') {
+        ++p;
+    }
+    long long value = 0;
+    for (; is_digit(*p); ++p) {
+        value = std::min(value * 10 + (*p - '0'), far_beyond);
+    }
+    return negative ? -value : value;
+}
+
+// Whether a decimal number too large or too small for a double is too large: the power of ten of its
+// first significant digit is above zero.
+bool overflows(const char* digits, const char* end) {
+    long long power = 0;
+    const char* p = digits;
+    while (*p == '0') {
+        ++p;
+    }
+    if (is_digit(*p)) {
+        power = skip_digits(p) - p;  // digits before the point, the first significant one included
+    } else if (*p == '.') {
+        const char* first = p + 1;
+        while (*first == '0') {
+            ++first;
+        }
+        power = -(first - (p + 1));
+    }
+    const char* exponent = std::find_if(digits, end, [](char c) { return c == 'e' || c == 'E'; });
+    if (exponent != end) {
+        power += exponent_value(exponent + 1);
+    }
+    return power > 0;
+}
+
+// The decimal number at the start of a field, as the tariff format reads it: white space, an optional
+// sign, digits with an optional full stop, an optional exponent; 0 when the field begins otherwise.
+// Only decimal text is a number (no hexadecimal, no nan, no inf), whatever the locale.
+double read_decimal_prefix(const char* field, const char** number_end) {
+    const char* p = field;
+    while (*p == ' ' || (*p >= '\t' && *p <= '\r')) {
+        ++p;
+    }
+    bool negative = *p == '-';
+    if (*p == '-' || *p == '+') {
+        ++p;
+    }
+    const char* digits = p;
+    const char* end = skip_digits(p);
+    bool has_digits = end != p;
+    if (*end == '.') {
+        const char* fraction_end = skip_digits(end + 1);
+        has_digits = has_digits || fraction_end != end + 1;
+        end = fraction_end;
+    }
+    *number_end = field;
+    if (!has_digits) {
+        return 0.0;
+    }
+    if (*end == 'e' || *end == 'E') {
+        const char* exponent = end + 1;
+        if (*exponent == '+' || *exponent == '-') {
+            ++exponent;
+        }
+        if (is_digit(*exponent)) {
+            end = skip_digits(exponent);
+        }
+    }
+    *number_end = end;
+    double value = 0.0;
+    auto [stop, error] = std::from_chars(digits, end, value, std::chars_format::general);
+    if (error == std::errc::result_out_of_range) {
+        value = overflows(digits, end) ? std::numeric_limits<double>::infinity() : 0.0;
+    }
+    return negative ? -value : value;
+}
+
+float read_number(const char* field) {
+    const char* end;
+    return static_cast<float>(read_decimal_prefix(field, &end));
+}
+
+void add_row(char* (&fields)[field_count]) {
+    tariffs.tariff_list = append_tariff(tariffs.tariff_list, fields[0], fields[1], fields[2], read_number(fields[3]),
+                                        read_number(fields[4]), read_number(fields[5]), read_number(fields[6]));
+}
+
+void read_tariff_line(char* line, unsigned long long line_number) {
     // The line ends at its first NUL byte, as a text does.
-    const char* cursor = line.c_str();
-    if (is_skipped(cursor)) {
+    if (is_skipped(line)) {
         return;
     }
-    std::string fields[field_count];
-    int found = split_tariff_fields(cursor, fields);
+    char* cursor = line;
+    char* fields[field_count];
+    int found = 0;
+    while (found < field_count && take_field(cursor, field_delimiters[found], fields[found])) {
+        ++found;
+    }
     if (found == field_count) {
         add_row(fields);
     } else if (found > 0) {
@@ -100,19 +200,33 @@ bool tariff_line_skipped(const char* line) { return is_skipped(line); }
 
 int split_tariff_fields(const char* line, std::string (&fields)[tariff_field_count]) {
     int found = 0;
-    while (found < field_count && take_field(line, field_delimiters[found], fields[found])) {
-        ++found;
+    token taken;
+    while (found < field_count && take_token(line, field_delimiters[found], taken)) {
+        fields[found++].assign(taken.start, taken.length);
     }
     return found;
 }
 
 float read_tariff_number(const std::string& field, std::size_t* used) {
-    char* end = nullptr;
-    auto value = static_cast<float>(std::strtod(field.c_str(), &end));
+    const char* end;
+    auto value = static_cast<float>(read_decimal_prefix(field.c_str(), &end));
     if (used != nullptr) {
         *used = static_cast<std::size_t>(end - field.c_str());
     }
     return value;
+}
+
+bool read_tariff_text_line(text_reader& file, char (&line)[tariff_line_size]) {
+    std::size_t length = read_piece(file, line, sizeof line);
+    if (length == 0) {
+        return false;
+    }
+    if (line[length - 1] != '\n' && length == sizeof line - 1) {
+        char rest[tariff_line_size];
+        for (std::size_t more; (more = read_piece(file, rest, sizeof rest)) != 0 && rest[more - 1] != '\n';) {
+        }
+    }
+    return true;
 }
 
 bool open_tariff_file(text_reader& file, const char* tariff_path) {
@@ -165,8 +279,9 @@ void load_tariffs(const char* tariff_path) {
     if (!open_tariff_file(file, tariff_path)) {
         return;
     }
-    std::string line;
-    for (int line_number = 1; read_line(file, line); ++line_number) {
+    char line[tariff_line_size];
+    // No file has as many lines as this counter can count.
+    for (unsigned long long line_number = 1; read_tariff_text_line(file, line); ++line_number) {
         read_tariff_line(line, line_number);
     }
     close_reader(file);

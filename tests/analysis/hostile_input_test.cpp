@@ -126,8 +126,8 @@ TEST(HostileInput, TariffFieldsThatAreNoOrdinaryNumbers) {
         const char* row;
         const char* cost;
     } cases[] = {
-        {"020- 00:00 23:59 nan 1 1 1", "   nan"},
-        {"020- 00:00 23:59 1 inf 1 1", "   inf"},
+        {"020- 00:00 23:59 nan 1 1 1", " 21.00"},  // no number: 0 minutes of the first block
+        {"020- 00:00 23:59 1 inf 1 1", " 20.00"},  // no number: a rate of 0
         {"020- 00:00 23:59 1 1e40 1 1", "   inf"},
         {"020- 00:00 23:59 1 -1e40 1 1", "  -inf"},
         {"020- 00:00 23:59 2 1 0 5", "  2.00"},

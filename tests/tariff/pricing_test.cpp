@@ -77,16 +77,39 @@ TEST_F(Pricing, FirstFittingRowWins) {
 
 TEST_F(Pricing, RowsThatCannotCountUnitsPayTheirFirstBlock) {
     reset_tariff_state();
-    add("1-", "18:00", "08:00", 2, 0.50f, 0, 0.10f);   // unit minutes 0
-    add("2-", "18:00", "08:00", 2, 0.50f, -1, 0.10f);  // negative
+    add("1-", "18:00", "08:00", 2, 0.50f, 0, 0.10f);  // unit minutes 0
     add("3-", "18:00", "08:00", 2, 0.50f, __builtin_nanf(""), 0.10f);
     add("4-", "18:00", "08:00", 2, 0.50f, 1e-30f, 0.0f);  // saturated unit count, priced 0 each
-    for (const char* prefix : {"1-", "2-", "3-", "4-"}) {
+    for (const char* prefix : {"1-", "3-", "4-"}) {
         SCOPED_TRACE(prefix);
         EXPECT_EQ("  1.00", printed_cost(prefix, "20:00:00", "01:00:00"));
     }
     add("5-", "18:00", "08:00", 0, 0, 1e-30f, 1.0f);  // 2,147,483,647 units of 1.00, in single precision
     EXPECT_EQ("2147483648.00", printed_cost("5-", "20:00:00", "01:00:00"));
+}
+
+TEST_F(Pricing, NegativeUnitMinutesFollowTheFormula) {
+    reset_tariff_state();
+    add("020-", "08:00", "18:00", 3, 0.15f, -1, 0.10f);
+    add("2-", "18:00", "08:00", 2, 0.50f, -1, 0.10f);
+    add("6-", "18:00", "08:00", 0, 0, -1e-30f, 1.0f);  // a count below the fewest units is held there
+    struct {
+        const char* prefix;
+        const char* connect;
+        const char* online;
+        const char* cost;
+    } cases[] = {
+        {"020-", "10:15:00", "00:07:10", "  0.15"},  // d = (7 - 3) / -1 = -4: -3 units, 0.45 - 0.30
+        {"020-", "10:15:00", "00:03:00", "  0.55"},  // d = 0: one unit, as for a positive unit
+        {"020-", "10:15:00", "00:04:00", "  0.45"},  // d = -1: no unit
+        {"020-", "10:15:00", "00:02:00", "  0.45"},  // below the first block: no unit at all
+        {"2-", "20:00:00", "01:00:00", " -4.70"},    // d = -58: -57 units
+        {"6-", "20:00:00", "01:00:00", "-2147483648.00"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.prefix) + " " + c.online);
+        EXPECT_EQ(c.cost, printed_cost(c.prefix, c.connect, c.online));
+    }
 }
 
 TEST_F(Pricing, EveryStepRoundedToSinglePrecision) {
