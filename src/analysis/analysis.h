@@ -98,7 +98,8 @@ bool append_session_line(const char* line, std::size_t length);
 void close_session();
 /// Releases the session, with the memory report around it, and starts the next one.
 void release_session();
-/// Prints the lines, unchanged, on the standard output stream.
+/// Prints the lines on the standard output stream: unchanged, or with control bytes made visible
+/// (^X) when it is a terminal.
 void show_session_lines(const session_line* lines);
 /// Writes the lines, unchanged, into the file.
 void write_session_lines(text_writer& file, const session_line* lines);

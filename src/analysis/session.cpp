@@ -66,6 +66,25 @@ bool address_space_room(unsigned long long& room) {
     return true;
 }
 
+bool is_shown_as_caret(unsigned char c) { return (c < 0x20 && c != '\t' && c != '\n') || c == 0x7F; }
+
+// A log from elsewhere may hold escape sequences that would retitle or reprogram the terminal: each
+// control byte but tab and the line end is shown as a caret and a character, as cat -v shows it.
+void show_visibly(const char* text, std::size_t length) {
+    std::size_t plain = 0;
+    for (std::size_t at = 0; at < length; ++at) {
+        auto c = static_cast<unsigned char>(text[at]);
+        if (!is_shown_as_caret(c)) {
+            continue;
+        }
+        std::fwrite(text + plain, 1, at - plain, stdout);
+        char caret[2] = {'^', static_cast<char>(c ^ 0x40)};
+        std::fwrite(caret, 1, sizeof caret, stdout);
+        plain = at + 1;
+    }
+    std::fwrite(text + plain, 1, length - plain, stdout);
+}
+
 }  // namespace
 
 bool append_session_line(const char* line, std::size_t length) {
@@ -119,8 +138,13 @@ void release_session() {
 }
 
 void show_session_lines(const session_line* lines) {
+    bool on_terminal = isatty(STDOUT_FILENO) != 0;
     for (const session_line* line = lines; line != nullptr; line = line->next) {
-        std::fwrite(line->text, 1, line->length, stdout);
+        if (on_terminal) {
+            show_visibly(line->text, line->length);
+        } else {
+            std::fwrite(line->text, 1, line->length, stdout);
+        }
     }
     std::fflush(stdout);
 }

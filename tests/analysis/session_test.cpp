@@ -102,6 +102,14 @@ TEST(ManualMode, EachQuestionTakesTheNextKeyFromAPipe) {
     }
 }
 
+TEST(ManualMode, PipedSessionLinesKeepEveryByte) {
+    std::string hostile = "88-05-29  08:00:01  \x1b]0;retitled\x07\x01\x7f\tTab" + std::string(1, '\0') + "\n";
+    std::string log = opened + hostile + closed;
+    auto result = run_korven({"/m"}, {{"TELIX.USE", crlf(log)}, {"KORVEN.PAY", ""}}, "y");
+    EXPECT_EQ(log + "\nKeep lines [Y/n] ? (Default : yes)\n\nDone\n", result.out);
+    EXPECT_EQ(crlf(log), result.files["KORVEN.USE"]);
+}
+
 TEST(MemoryReport, TwoPlausibleLinesPerCloseMarker) {
     auto result = run_korven({"/x"}, {{"TELIX.USE", crlf(with_call + without_call + tail)}, {"KORVEN.PAY", ""}});
     std::istringstream out(result.out);

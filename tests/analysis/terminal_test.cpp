@@ -194,6 +194,23 @@ TEST_F(Terminal, AsksForOneKeyWithoutEchoAndDiscardsTypeAhead) {
     EXPECT_EQ(session("Settings two", 0), read_file(folder / "KORVEN.TRS"));
 }
 
+TEST_F(Terminal, ControlBytesOfSessionLinesAreShownAsCarets) {
+    const std::string hostile = "88-05-29  08:00:01  \x1b]0;retitled\x07\x1b[2J\x01\x7f\tTab\x1f\xe9";
+    const std::string shown = "88-05-29  08:00:01  ^[]0;retitled^G^[[2J^A^?\tTab^_\xe9";
+    log = "88-05-29  08:00:00  Telix Usage Log Opened.\r\n" + hostile + "\r\n" +
+          std::string("88-05-29  09:00:00  Telix Usage Log Closed.\r\n");
+    std::ofstream(folder / "TELIX.USE", std::ios::binary) << log;
+    terminal_run run(folder);
+    ASSERT_TRUE(run.read_until(question));
+    EXPECT_NE(std::string::npos, run.screen().find(shown + "\r\n")) << run.screen();
+    EXPECT_EQ(std::string::npos, run.screen().find('\x1b')) << run.screen();
+    ASSERT_TRUE(run.wait_for_single_key_mode());
+    run.type("y");
+    ASSERT_TRUE(run.read_until("Done"));
+    run.wait_for_end();
+    EXPECT_EQ(log, read_file(folder / "KORVEN.USE"));  // the file keeps every byte
+}
+
 TEST_F(Terminal, InterruptAtTheQuestionRestoresTheTerminal) {
     for (const char* key : {"\x03", "\x1c"}) {  // Ctrl-C and Ctrl-backslash
         SCOPED_TRACE(static_cast<int>(key[0]));
