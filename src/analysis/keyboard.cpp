@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "analysis/analysis.h"
+#include "base/textfile.h"
 
 namespace korven {
 
@@ -34,10 +35,14 @@ void handle_with(int signal_number, void (*handler)(int)) {
 
 // A user must never be left with a terminal that does not echo: restore it, then let the signal
 // do what it would have done. Only a stop (Ctrl-Z) comes back, once the job is continued: the
-// question then goes on waiting for its key.
+// question then goes on waiting for its key. Every other of these signals ends the process, which
+// then leaves no temporary report behind (this handler takes the place of the one that removes them).
 void restore_and_reraise(int signal_number) {
     bool was_changed = keyboard.changed != 0;
     restore_terminal();
+    if (signal_number != SIGTSTP) {
+        remove_temporary_files();
+    }
     handle_with(signal_number, SIG_DFL);
     sigset_t this_signal;
     sigemptyset(&this_signal);

@@ -1,8 +1,10 @@
 #include "base/textfile.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cerrno>
+#include <csignal>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
@@ -203,6 +205,105 @@ void close_reader(text_reader& reader) {
 
 namespace {
 
+// A report is written into a temporary file beside it and renamed over it once complete, so that an
+// interrupted or failed run leaves the previous report whole. The table of temporaries is fixed, so
+// that a signal handler can remove them without touching the heap.
+struct temporary_file {
+    volatile sig_atomic_t in_use;      // the slot holds a temporary that is not renamed yet
+    char path[temporary_path_size];    // the temporary
+    char target[temporary_path_size];  // the file it replaces when complete
+};
+
+struct writer_state {
+    temporary_file temporaries[temporary_slots];  // the temporaries of the writers open now
+    unsigned long names_tried;                    // temporary names tried so far, each used once
+    long incomplete;                              // files closed that were not written whole
+    bool handlers_installed;                      // the signals below remove the temporaries
+};
+
+writer_state writers{};
+
+// The signals that end the process, after which no temporary may be left behind.
+constexpr int ending_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGXFSZ};
+
+void remove_and_reraise(int signal_number) {
+    remove_temporary_files();
+    struct sigaction action {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal_number, &action, nullptr);
+    raise(signal_number);
+}
+
+// Leaves alone a signal that is ignored or already handled: the keyboard's handler removes the
+// temporaries itself.
+void install_removing_handlers() {
+    if (writers.handlers_installed) {
+        return;
+    }
+    for (int signal_number : ending_signals) {
+        struct sigaction current {};
+        if (sigaction(signal_number, nullptr, &current) == 0 && current.sa_handler == SIG_DFL &&
+            (current.sa_flags & SA_SIGINFO) == 0) {
+            struct sigaction action {};
+            action.sa_handler = remove_and_reraise;
+            sigemptyset(&action.sa_mask);
+            action.sa_flags = SA_NODEFER;
+            sigaction(signal_number, &action, nullptr);
+        }
+    }
+    writers.handlers_installed = true;
+}
+
+int free_temporary_slot() {
+    for (std::size_t slot = 0; slot < temporary_slots; ++slot) {
+        if (writers.temporaries[slot].in_use == 0) {
+            return static_cast<int>(slot);
+        }
+    }
+    return -1;
+}
+
+// A new temporary file in the folder of `target`, its path in the slot; -1 when none can be made.
+int create_temporary(temporary_file& temporary, const char* target) {
+    const char* slash = std::strrchr(target, '/');
+    auto folder_length = static_cast<int>(slash - target);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        int length = std::snprintf(temporary.path, sizeof temporary.path, "%.*s/KORVEN-%ld-%lu.tmp", folder_length,
+                                   target, static_cast<long>(getpid()), ++writers.names_tried);
+        if (length < 0 || static_cast<std::size_t>(length) >= sizeof temporary.path) {
+            return -1;
+        }
+        // Marked in use before it exists, so that a signal arriving meanwhile removes it too.
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+        temporary.in_use = 1;
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+        int fd;
+        do {
+            fd = ::open(temporary.path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        } while (fd < 0 && errno == EINTR);
+        if (fd >= 0) {
+            return fd;
+        }
+        temporary.in_use = 0;
+        if (errno != EEXIST) {
+            return -1;
+        }
+    }
+    return -1;
+}
+
+// Renames a complete temporary over its target, or removes it; false when the target was not replaced.
+bool finish_temporary(temporary_file& temporary, bool complete) {
+    bool replaced = complete && std::rename(temporary.path, temporary.target) == 0;
+    if (!replaced) {
+        ::unlink(temporary.path);
+    }
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    temporary.in_use = 0;
+    return replaced;
+}
+
 void write_all(text_writer& writer, const char* bytes, std::size_t length) {
     while (length > 0 && !writer.failed) {
         ssize_t put = ::write(writer.fd, bytes, length);
@@ -251,10 +352,40 @@ bool open_writer(text_writer& writer, const char* path) {
     if (fd < 0) {
         return false;
     }
+    attach_writer(writer, fd, path);
+    return true;
+}
+
+void attach_writer(text_writer& writer, int fd, const char* name) {
     writer.fd = fd;
-    writer.name = path;
+    writer.name = name;
     writer.used = 0;
     writer.failed = false;
+    writer.temporary = -1;
+}
+
+bool open_replacing_writer(text_writer& writer, const char* target, const char* name, const struct stat* existing) {
+    int slot = free_temporary_slot();
+    if (slot < 0 || std::strchr(target, '/') == nullptr || std::strlen(target) >= temporary_path_size) {
+        return false;
+    }
+    temporary_file& temporary = writers.temporaries[slot];
+    install_removing_handlers();
+    int fd = create_temporary(temporary, target);
+    if (fd < 0) {
+        return false;
+    }
+    // The report keeps the owner and the permission bits of the file it replaces; where it cannot,
+    // it is not replaced this way.
+    if (existing != nullptr &&
+        (fchown(fd, existing->st_uid, existing->st_gid) != 0 || fchmod(fd, existing->st_mode & 07777) != 0)) {
+        ::close(fd);
+        finish_temporary(temporary, false);
+        return false;
+    }
+    std::strcpy(temporary.target, target);
+    attach_writer(writer, fd, name);
+    writer.temporary = slot;
     return true;
 }
 
@@ -320,20 +451,45 @@ void write_format(text_writer& writer, const char* format, ...) {
     write_text(writer, longer.data(), static_cast<std::size_t>(length));
 }
 
-void close_writer(text_writer& writer) {
+bool close_writer(text_writer& writer) {
     if (!is_open(writer)) {
-        return;
+        return true;
     }
     flush_writer(writer);
     if (::close(writer.fd) != 0) {
         writer.failed = true;
     }
-    if (writer.failed) {
+    if (writer.temporary >= 0 && !finish_temporary(writers.temporaries[writer.temporary], !writer.failed)) {
+        writer.failed = true;
+    }
+    bool whole = !writer.failed;
+    if (!whole) {
         print_error(msg::error_writing, writer.name);
+        ++writers.incomplete;
     }
     writer.fd = -1;
     writer.used = 0;
     writer.failed = false;
+    writer.temporary = -1;
+    return whole;
+}
+
+void remove_temporary_files() {
+    for (temporary_file& temporary : writers.temporaries) {
+        if (temporary.in_use != 0) {
+            ::unlink(temporary.path);
+        }
+    }
+}
+
+long files_not_written_whole() { return writers.incomplete; }
+
+void reset_writer_state() {
+    remove_temporary_files();
+    for (temporary_file& temporary : writers.temporaries) {
+        temporary.in_use = 0;
+    }
+    writers.incomplete = 0;
 }
 
 }  // namespace korven

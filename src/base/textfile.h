@@ -3,14 +3,19 @@
 // carriage return before every line feed.
 #pragma once
 
+#include <climits>
 #include <cstddef>
 #include <string>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 namespace korven {
 
 inline constexpr std::size_t text_buffer_size = 1 << 16;
 inline constexpr char end_of_file_mark = 0x1A;
+/// Temporary files open at once (a report each), and the room for the path of one.
+inline constexpr std::size_t temporary_slots = 16;
+inline constexpr std::size_t temporary_path_size = PATH_MAX + 64;
 
 /// Bytes a reader reads at once: pieces are handed out from this block where they lie.
 inline constexpr std::size_t read_block_size = std::size_t{1} << 20;
@@ -44,6 +49,7 @@ struct text_writer {
     char buffer[text_buffer_size];  // bytes waiting to be written
     std::size_t used = 0;           // number of bytes waiting in buffer
     bool failed = false;            // a write failed: the file is incomplete
+    int temporary = -1;             // slot of the temporary that replaces the file when closed, or -1
 };
 
 /// Opens an existing file (not a directory) for reading; false when it cannot.
@@ -63,6 +69,13 @@ void close_reader(text_reader& reader);
 
 /// Creates or empties a file (not a directory) for writing; false when it cannot.
 bool open_writer(text_writer& writer, const char* path);
+/// Writes straight into a descriptor opened for writing, which the writer then owns.
+void attach_writer(text_writer& writer, int fd, const char* name);
+/// Writes into a new temporary file in the folder of `target` (a path whose folder is resolved), which
+/// replaces the target when closed whole and is removed otherwise, or when a signal ends the process.
+/// `existing` is the status of the target to take the owner and permission bits from, or nullptr for a
+/// new file (0666 less the umask). False, with nothing created, when no such temporary can be made.
+bool open_replacing_writer(text_writer& writer, const char* target, const char* name, const struct stat* existing);
 bool is_open(const text_writer& writer);
 /// Writes `length` bytes; does nothing on a writer that is not open.
 void write_text(text_writer& writer, const char* bytes, std::size_t length);
@@ -72,7 +85,14 @@ void write_text(text_writer& writer, const char* bytes, std::size_t length);
 void write_piece(text_writer& writer, const char* piece, std::size_t length);
 /// Writes a printf-formatted text; does nothing on a writer that is not open.
 void write_format(text_writer& writer, const char* format, ...) __attribute__((format(printf, 2, 3)));
-/// Writes what is pending and closes; prints the error message when any write or the close failed.
-void close_writer(text_writer& writer);
+/// Writes what is pending and closes, putting a temporary in its target's place; false, after the error
+/// message, when any write, the close or the rename failed (a temporary is then removed).
+bool close_writer(text_writer& writer);
+/// Removes every temporary not renamed yet; async-signal-safe, for the handlers of ending signals.
+void remove_temporary_files();
+/// Files closed since the last reset that were not written whole.
+long files_not_written_whole();
+/// Removes any temporary left and zeroes the count; for tests and a fresh run.
+void reset_writer_state();
 
 }  // namespace korven

@@ -48,6 +48,10 @@ int run(int argument_count, const char* const* arguments) {
     int result = analyse_log(run_settings.log_path) != 0 ? -1 : 0;
     if (result == 0) {
         print_out(msg::done);
+        // A report that is missing or incomplete is no success, though the log was read to its end.
+        if (!every_report_written()) {
+            result = 1;
+        }
         if (run_options.monthly) {
             print_monthly_table();
         }

@@ -279,6 +279,7 @@ void load_tariffs(const char* tariff_path) {
     if (!open_tariff_file(file, tariff_path)) {
         return;
     }
+    protect_tariff_file(file);
     char line[tariff_line_size];
     // No file has as many lines as this counter can count.
     for (unsigned long long line_number = 1; read_tariff_text_line(file, line); ++line_number) {

@@ -235,7 +235,7 @@ TEST(Analysis, RunMessagesAndStatus) {
 TEST(Analysis, OutputPathsAndTheUsageLogItself) {
     auto result = run_korven({"/UKORVEN.USE", "/P", "/Tcalls.txt", "/$t.pay"},
                              {{"KORVEN.USE", crlf(at("09:00:00", "Telix Usage Log Closed"))}, {"t.pay", ""}});
-    EXPECT_EQ(0, result.status);
+    EXPECT_EQ(1, result.status);  // the kept sessions could be written under no name
     EXPECT_EQ(
         "\nCannot open  file\nTrying default KORVEN.USE\nRefusing to overwrite the usage log KORVEN.USE"
         "\nCannot open default KORVEN.USE",

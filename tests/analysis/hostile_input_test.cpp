@@ -174,7 +174,7 @@ TEST(HostileInput, PathsThatCannotBeOpened) {
 
 TEST(HostileInput, ReportsThatCannotBeWrittenWhole) {
     auto result = run_korven({"/T/dev/full", "/S/dev/full"}, {{"TELIX.USE", crlf(a_call)}, {"KORVEN.PAY", ""}});
-    EXPECT_EQ(0, result.status);
+    EXPECT_EQ(1, result.status);
     EXPECT_EQ("\nDone\n", result.out);
     EXPECT_EQ("\nError writing /dev/full\nError writing /dev/full", result.err);
 }

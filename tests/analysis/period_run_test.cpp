@@ -190,7 +190,7 @@ TEST(PeriodRun, ExportsAreRefusedWhenTheyNameTheUsageLog) {
     std::string log = session("91-11-14", "A");
     auto result = run_korven({"--csv=TELIX.USE", "--transfers=./TELIX.USE", "--monthly"},
                              {{"TELIX.USE", log}, {"KORVEN.PAY", tariff}});
-    EXPECT_EQ(0, result.status);
+    EXPECT_EQ(1, result.status);  // an export that is not written is a report lost
     EXPECT_EQ(
         "\nRefusing to overwrite the usage log TELIX.USE"
         "\nRefusing to overwrite the usage log ./TELIX.USE",
