@@ -1,10 +1,13 @@
 #include "support/program_run.h"
 
 #include <fcntl.h>
+#include <grp.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <fstream>
 #include <sstream>
 
@@ -57,6 +60,16 @@ pid_t start_program(const fs::path& folder, const program_call& call) {
         }
         for (int fd : call.closed) {
             close(fd);
+        }
+        if (call.file_size_limit >= 0) {
+            // A write beyond the limit then fails as on a full disk, instead of ending the process.
+            signal(SIGXFSZ, SIG_IGN);
+            rlimit limit{static_cast<rlim_t>(call.file_size_limit), static_cast<rlim_t>(call.file_size_limit)};
+            setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        if (call.user >= 0 && (setgroups(0, nullptr) != 0 || setgid(static_cast<gid_t>(call.user)) != 0 ||
+                               setuid(static_cast<uid_t>(call.user)) != 0)) {
+            _exit(123);
         }
         execv(KORVEN_BINARY, argv.data());
         _exit(121);

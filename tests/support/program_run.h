@@ -19,6 +19,8 @@ struct program_call {
     std::vector<std::string> arguments;  // after the program's name
     std::string input;                   // the standard input stream
     std::vector<int> closed;             // standard descriptors closed before the program starts
+    long file_size_limit = -1;           // bytes a file may grow to, writes beyond failing; -1 for no limit
+    int user = -1;                       // the user and group the program runs as; -1 for this one
 };
 
 /// Runs the program in `folder` and waits for its end.

@@ -1,0 +1,314 @@
+// Reports never land on an input or on each other, and an interrupted or failed run leaves the
+// previous reports as they were: real runs of the program in a folder of their own.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/program_run.h"
+#include "support/whole_run.h"
+
+namespace fs = std::filesystem;
+
+namespace korven {
+namespace {
+
+using testing_support::crlf;
+using testing_support::file_bytes;
+using testing_support::program_call;
+using testing_support::program_outcome;
+using testing_support::run_program;
+
+// A session with one completed call to a system of its own, in the log's own CR LF.
+std::string session(int number) {
+    std::string system = "System " + std::to_string(number % 500);
+    return crlf("91-11-14 19:00:00 Telix Usage Log Opened.\n91-11-14 19:00:05 ++ At phone #  : 020-" +
+                std::to_string(1000 + number) + "\n91-11-14 19:00:10 Connected with : " + system +
+                "\n91-11-14 19:07:20 Elapsed time online 00:07:10\n91-11-14 19:08:00 Telix Usage Log Closed.\n");
+}
+
+std::string sessions(int count) {
+    std::string log;
+    for (int i = 0; i < count; ++i) {
+        log += session(i);
+    }
+    return log;
+}
+
+const std::string tariffs = "020- 00:00 23:59 3 0.15 1 0.10\n";
+const std::string call_list_header = "\r\n    Date:    Time             Phone              Name   Online  ~~$";
+
+class ReportSafety : public testing::Test {
+protected:
+    void SetUp() override {
+        folder = fs::temp_directory_path() / ("korven-safety-" + std::to_string(getpid()));
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        make("TELIX.USE", sessions(3));
+        make("KORVEN.PAY", tariffs);
+    }
+    void TearDown() override { fs::remove_all(folder); }
+
+    void make(const std::string& name, const std::string& bytes, fs::perms mode = fs::perms(0644)) const {
+        fs::remove(folder / name);
+        std::ofstream(folder / name, std::ios::binary) << bytes;
+        fs::permissions(folder / name, mode);
+    }
+    std::string bytes(const std::string& name) const { return file_bytes(folder / name); }
+    fs::perms mode(const std::string& name) const { return fs::status(folder / name).permissions(); }
+
+    // Every entry below the folder, by its path, with its bytes (symlinks as "-> target").
+    std::map<std::string, std::string> tree() const {
+        std::map<std::string, std::string> entries;
+        for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+            std::string name = entry.path().lexically_relative(folder).string();
+            if (entry.is_symlink()) {
+                entries[name] = "-> " + fs::read_symlink(entry.path()).string();
+            } else if (entry.is_regular_file()) {
+                entries[name] = file_bytes(entry.path());
+            } else {
+                entries[name] = "(other)";
+            }
+        }
+        return entries;
+    }
+
+    program_outcome run(const std::vector<std::string>& arguments) const {
+        return run_program(folder, program_call{arguments, "", {}});
+    }
+
+    fs::path folder;
+};
+
+TEST_F(ReportSafety, NoReportOverAnInputOrAnotherReport) {
+    struct {
+        const char* what;
+        std::function<void(const fs::path&)> lay_out;
+        std::vector<std::string> arguments;
+        std::string err;
+        const char* report_in_path;  // a file that holds the first report of the run afterwards, or none
+    } cases[] = {
+        {"the tariff file",
+         nullptr,
+         {"/TKORVEN.PAY"},
+         "\nRefusing to overwrite the tariff file KORVEN.PAY\nTrying default KORVEN.TLC",
+         nullptr},
+        {"the tariff file through a symlink",
+         [](const fs::path& at) { fs::create_symlink("KORVEN.PAY", at / "rates"); },
+         {"/Srates"},
+         "\nRefusing to overwrite the tariff file rates\nTrying default KORVEN.STT",
+         nullptr},
+        {"the tariff file through a hard link",
+         [](const fs::path& at) { fs::create_hard_link(at / "KORVEN.PAY", at / "hard"); },
+         {"/Thard"},
+         "\nRefusing to overwrite the tariff file hard\nTrying default KORVEN.TLC",
+         nullptr},
+        {"a tariff file given by path, and its default name",
+         [](const fs::path& at) { fs::rename(at / "KORVEN.PAY", at / "KORVEN.TLC"); },
+         {"/$KORVEN.TLC", "/S./KORVEN.TLC"},
+         "\nRefusing to overwrite the tariff file KORVEN.TLC\nCannot open default KORVEN.TLC"
+         "\nRefusing to overwrite the tariff file ./KORVEN.TLC\nTrying default KORVEN.STT",
+         nullptr},
+        {"the usage log through a hard link",
+         [](const fs::path& at) { fs::create_hard_link(at / "TELIX.USE", at / "log"); },
+         {"/Plog"},
+         "\nRefusing to overwrite the usage log log\nTrying default KORVEN.USE",
+         nullptr},
+        {"two reports to a new file",
+         nullptr,
+         {"/TSAME", "/SSAME"},
+         "\nRefusing to write two reports to SAME\nTrying default KORVEN.STT",
+         "SAME"},
+        {"two reports to a file that exists",
+         [](const fs::path& at) { std::ofstream(at / "SAME") << "old"; },
+         {"/TSAME", "/SSAME"},
+         "\nRefusing to write two reports to SAME\nTrying default KORVEN.STT",
+         "SAME"},
+        {"both split files in one",
+         nullptr,
+         {"/PSPLIT", "/D./SPLIT"},
+         "\nRefusing to write two reports to ./SPLIT\nTrying default KORVEN.TRS",
+         nullptr},
+        {"a symlink to a file yet to be made",
+         [](const fs::path& at) {
+             fs::create_directory(at / "sub");
+             fs::create_symlink("sub/../NEW", at / "later");
+         },
+         {"/Tlater", "/SNEW"},
+         "\nRefusing to write two reports to NEW\nTrying default KORVEN.STT",
+         "NEW"},
+        {"the same file through a linked folder",
+         [](const fs::path& at) {
+             fs::create_directory(at / "sub");
+             fs::create_directory_symlink("sub", at / "linked");
+         },
+         {"/Tlinked/X", "/Ssub/../sub/X"},
+         "\nRefusing to write two reports to sub/../sub/X\nTrying default KORVEN.STT",
+         "sub/X"},
+        {"a report over the default name of an earlier one",
+         nullptr,
+         {"/SKORVEN.TLC"},
+         "\nRefusing to write two reports to KORVEN.TLC\nTrying default KORVEN.STT",
+         nullptr},
+        {"devices take any number of reports",
+         nullptr,
+         {"/T/dev/null", "/S/dev/null", "/P/dev/null", "/D/dev/null"},
+         "",
+         nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        make("TELIX.USE", sessions(3));
+        make("KORVEN.PAY", tariffs);
+        if (c.lay_out) {
+            c.lay_out(folder);
+        }
+        std::string tariff_file = fs::exists(folder / "KORVEN.PAY") ? "KORVEN.PAY" : "KORVEN.TLC";
+        bool missing_default = c.err.find("Cannot open default") != std::string::npos;
+        program_outcome outcome = run(c.arguments);
+        EXPECT_EQ(missing_default ? 1 : 0, outcome.status);
+        EXPECT_EQ("\nDone\n", outcome.out);
+        EXPECT_EQ(c.err, outcome.err);
+        EXPECT_EQ(sessions(3), bytes("TELIX.USE"));
+        EXPECT_EQ(tariffs, bytes(tariff_file));
+        if (c.report_in_path != nullptr) {
+            EXPECT_TRUE(bytes(c.report_in_path).starts_with(call_list_header)) << bytes(c.report_in_path);
+        }
+        for (const auto& [name, contents] : tree()) {
+            EXPECT_EQ(std::string::npos, name.find(".tmp")) << name;
+        }
+    }
+}
+
+TEST_F(ReportSafety, AReportTakesItsTargetsPlaceWithItsPermissions) {
+    make("KORVEN.TLC", "old calls", fs::perms(0640));
+    fs::create_directory(folder / "sub");
+    make("sub/stats", "old statistics", fs::perms(0604));
+    fs::create_symlink("sub/stats", folder / "stats");
+    mode_t mask = umask(0);
+    umask(mask);
+
+    program_outcome outcome = run({"/Sstats", "/PKORVEN.USE"});
+    EXPECT_EQ(0, outcome.status);
+    EXPECT_EQ("", outcome.err);
+    std::map<std::string, std::string> entries = tree();
+    std::vector<std::string> names;
+    for (const auto& [name, contents] : entries) {
+        names.push_back(name);
+    }
+    // No temporary is left, and the symlink still leads to the statistics.
+    EXPECT_EQ((std::vector<std::string>{"KORVEN.PAY", "KORVEN.TLC", "KORVEN.TRS", "KORVEN.USE", "TELIX.USE", "stats",
+                                        "sub", "sub/stats"}),
+              names);
+    EXPECT_EQ("-> sub/stats", entries["stats"]);
+    EXPECT_TRUE(entries["KORVEN.TLC"].starts_with(call_list_header));
+    EXPECT_EQ(sessions(3), entries["KORVEN.USE"]);
+    EXPECT_NE("old statistics", entries["sub/stats"]);
+    EXPECT_TRUE(entries["sub/stats"].starts_with("\r\n System 0 ")) << entries["sub/stats"];
+    EXPECT_EQ(fs::perms(0640), mode("KORVEN.TLC"));
+    EXPECT_EQ(fs::perms(0604), mode("sub/stats"));
+    EXPECT_EQ(fs::perms(0666 & ~mask), mode("KORVEN.USE"));
+}
+
+TEST_F(ReportSafety, AStandardStreamIsWrittenInPlace) {
+    // The standard output is a file here, which the report opens anew: the report is written from
+    // its start, and Done, from the start of the standard output, over its first bytes. Were the file
+    // replaced, Done would have gone to a file that is no more.
+    program_outcome outcome = run({"/T/dev/stdout"});
+    EXPECT_EQ(0, outcome.status);
+    EXPECT_TRUE(outcome.out.starts_with("\nDone\n" + call_list_header.substr(6))) << outcome.out;
+    EXPECT_TRUE(outcome.out.ends_with("  0.95")) << outcome.out;
+    EXPECT_FALSE(fs::exists(folder / "KORVEN.TLC"));
+}
+
+TEST_F(ReportSafety, AReportThatCannotBeWrittenWholeKeepsItsPreviousContents) {
+    make("TELIX.USE", sessions(100));
+    make("KORVEN.TLC", "old calls");
+    make("KORVEN.STT", "old statistics");
+    std::map<std::string, std::string> before = tree();
+    program_call call{{}, "", {}};
+    call.file_size_limit = 4096;  // the call list needs more, the statistics more than that too
+    program_outcome outcome = run_program(folder, call);
+    EXPECT_EQ(1, outcome.status);
+    EXPECT_EQ("\nDone\n", outcome.out);
+    EXPECT_EQ("\nError writing KORVEN.TLC\nError writing KORVEN.STT", outcome.err);
+    EXPECT_EQ(before, tree());
+
+    // A report that fits is written, and a lost one still makes the status 1.
+    make("TELIX.USE", sessions(3));
+    outcome = run_program(folder, call);
+    EXPECT_EQ(0, outcome.status);
+    EXPECT_TRUE(bytes("KORVEN.TLC").starts_with(call_list_header));
+}
+
+TEST_F(ReportSafety, AFileThatMayNotBeWrittenCannotBeOpened) {
+    make("KORVEN.TLC", "protected", fs::perms(0444));
+    make("kept", "protected", fs::perms(0444));
+    program_call call{{"/Pkept"}, "", {}};
+    if (geteuid() == 0) {
+        // Root may write any file: the run is made as a user who may not.
+        call.user = 65534;
+        for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+            ASSERT_EQ(0, lchown(entry.path().c_str(), 65534, 65534));
+        }
+        ASSERT_EQ(0, chown(folder.c_str(), 65534, 65534));
+    }
+    program_outcome outcome = run_program(folder, call);
+    EXPECT_EQ(1, outcome.status);
+    EXPECT_EQ("\nDone\n", outcome.out);
+    EXPECT_EQ("\nCannot open default KORVEN.TLC\nCannot open kept file\nTrying default KORVEN.USE", outcome.err);
+    EXPECT_EQ("protected", bytes("KORVEN.TLC"));
+    EXPECT_EQ("protected", bytes("kept"));
+    EXPECT_EQ(fs::perms(0444), mode("KORVEN.TLC"));
+    EXPECT_EQ(sessions(3), bytes("KORVEN.USE"));
+}
+
+TEST_F(ReportSafety, AnInterruptedRunLeavesThePreviousReports) {
+    // The log comes through a pipe: the run is stopped for certain half-way through it.
+    const std::string large_log = sessions(20000);
+    for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signal_number));
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        make("KORVEN.PAY", tariffs);
+        make("KORVEN.TLC", "the last good call list\r\n");
+        make("KORVEN.STT", "the last good statistics\r\n");
+        make("KORVEN.USE", "the last kept sessions\r\n");
+        make("KORVEN.TRS", "the only copy of removed sessions\r\n", fs::perms(0600));
+        ASSERT_EQ(0, mkfifo((folder / "live.use").c_str(), 0644));
+        std::map<std::string, std::string> before = tree();
+
+        pid_t child = testing_support::start_program(folder, program_call{{"/Ulive.use", "/P"}, "", {}});
+        int pipe = open((folder / "live.use").c_str(), O_WRONLY);
+        ASSERT_GE(pipe, 0);
+        std::size_t half = large_log.size() / 2;
+        ASSERT_EQ(static_cast<ssize_t>(half), write(pipe, large_log.data(), half));
+        // Every report is being written by now, into its temporary.
+        int temporaries = 0;
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            temporaries += entry.path().extension() == ".tmp" ? 1 : 0;
+        }
+        EXPECT_EQ(4, temporaries);
+        ASSERT_EQ(0, kill(child, signal_number));
+        program_outcome outcome = testing_support::wait_for_program(folder, child);
+        close(pipe);
+        EXPECT_EQ(128 + signal_number, outcome.status);
+        EXPECT_EQ(before, tree());
+    }
+}
+
+}  // namespace
+}  // namespace korven
