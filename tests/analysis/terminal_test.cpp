@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -29,6 +30,17 @@ std::string read_file(const fs::path& path) {
     return bytes.str();
 }
 
+// Every file of the folder but the log, by name, with its bytes.
+std::map<std::string, std::string> files_in(const fs::path& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        if (entry.path().filename() != "TELIX.USE") {
+            files[entry.path().filename().string()] = read_file(entry.path());
+        }
+    }
+    return files;
+}
+
 std::string session(const std::string& marker, int filler_lines) {
     std::string lines = "88-05-29  08:00:00  Telix Usage Log Opened.\r\n";
     for (int i = 0; i < filler_lines; ++i) {
@@ -40,12 +52,16 @@ std::string session(const std::string& marker, int filler_lines) {
 // The program under a pseudo-terminal, with the test on the master side.
 class terminal_run {
 public:
-    explicit terminal_run(const fs::path& folder) {
+    // Under job control the program runs as a job of its own in the foreground, with a parent in
+    // its session that plays the shell, so that a stop (Ctrl-Z) really stops it.
+    explicit terminal_run(const fs::path& folder, bool under_job_control = false) {
         master_ = posix_openpt(O_RDWR | O_NOCTTY);
         EXPECT_GE(master_, 0);
         grantpt(master_);
         unlockpt(master_);
         std::string slave_name = ptsname(master_);
+        int job_pipe[2];
+        EXPECT_EQ(0, pipe(job_pipe));
         child_ = fork();
         if (child_ == 0) {
             setsid();
@@ -56,9 +72,18 @@ public:
             if (chdir(folder.c_str()) != 0) {
                 _exit(120);
             }
+            if (under_job_control) {
+                play_shell(job_pipe[1]);
+            }
             execl(KORVEN_BINARY, "korven", "/M", static_cast<char*>(nullptr));
             _exit(121);
         }
+        close(job_pipe[1]);
+        job_ = child_;
+        if (under_job_control) {
+            EXPECT_EQ(static_cast<ssize_t>(sizeof job_), read(job_pipe[0], &job_, sizeof job_));
+        }
+        close(job_pipe[0]);
     }
     ~terminal_run() {
         if (child_ > 0) {
@@ -128,13 +153,64 @@ public:
         return status;
     }
 
-    void signal(int number) { ASSERT_EQ(0, kill(child_, number)); }
+    void signal(int number) { ASSERT_EQ(0, kill(job_, number)); }
+
+    // The state of the program's process as /proc shows it (R, S, T, ...), or '?'.
+    char process_state() const {
+        std::ifstream stat("/proc/" + std::to_string(job_) + "/stat");
+        std::string line;
+        std::getline(stat, line);
+        std::size_t name_end = line.rfind(')');
+        return name_end == std::string::npos || name_end + 2 >= line.size() ? '?' : line[name_end + 2];
+    }
+
+    bool wait_for_state(char state) {
+        for (int i = 0; i < 2000; ++i) {
+            if (process_state() == state) {
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return false;
+    }
 
     const std::string& screen() const { return screen_; }
 
 private:
+    // In the session leader: starts the program as the foreground job, tells the test its process,
+    // and ends as the program ends.
+    [[noreturn]] static void play_shell(int job_pipe) {
+        int go[2];
+        if (pipe(go) != 0) {
+            _exit(122);
+        }
+        pid_t job = fork();
+        if (job == 0) {
+            setpgid(0, 0);
+            char ready;
+            if (read(go[0], &ready, 1) != 1) {
+                _exit(123);
+            }
+            execl(KORVEN_BINARY, "korven", "/M", static_cast<char*>(nullptr));
+            _exit(121);
+        }
+        setpgid(job, job);
+        tcsetpgrp(STDIN_FILENO, job);
+        if (write(go[1], "g", 1) != 1 || write(job_pipe, &job, sizeof job) != static_cast<ssize_t>(sizeof job)) {
+            _exit(124);
+        }
+        int status = 0;
+        waitpid(job, &status, 0);
+        if (WIFSIGNALED(status)) {
+            std::signal(WTERMSIG(status), SIG_DFL);
+            kill(getpid(), WTERMSIG(status));
+        }
+        _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 125);
+    }
+
     int master_ = -1;
-    pid_t child_ = -1;
+    pid_t child_ = -1;  // the process started, which is the program unless under job control
+    pid_t job_ = -1;    // the program's process
     std::string screen_;
     std::size_t seen_ = 0;
 };
@@ -214,6 +290,10 @@ TEST_F(Terminal, ControlBytesOfSessionLinesAreShownAsCarets) {
 TEST_F(Terminal, InterruptAtTheQuestionRestoresTheTerminal) {
     for (const char* key : {"\x03", "\x1c"}) {  // Ctrl-C and Ctrl-backslash
         SCOPED_TRACE(static_cast<int>(key[0]));
+        for (const char* report : {"KORVEN.TLC", "KORVEN.STT", "KORVEN.USE", "KORVEN.TRS"}) {
+            std::ofstream(folder / report, std::ios::binary) << "the last good " << report << "\r\n";
+        }
+        std::map<std::string, std::string> files_before = files_in(folder);
         terminal_run run(folder);
         termios before = run.settings();
         ASSERT_TRUE(run.read_until(question));
@@ -224,6 +304,8 @@ TEST_F(Terminal, InterruptAtTheQuestionRestoresTheTerminal) {
         termios after = run.settings();
         EXPECT_EQ(before.c_lflag, after.c_lflag);
         EXPECT_NE(0u, after.c_lflag & ECHO);
+        // The reports are as they were, and no temporary is left behind.
+        EXPECT_EQ(files_before, files_in(folder));
     }
 }
 
@@ -239,14 +321,21 @@ TEST_F(Terminal, TerminatedAtTheQuestionRestoresTheTerminal) {
 }
 
 TEST_F(Terminal, QuestionGoesOnAfterCtrlZ) {
-    // Here the program leads its own session, so the stop itself does not happen; what is left
-    // to see is that the question still takes one key without echo afterwards.
-    terminal_run run(folder);
+    terminal_run run(folder, true);
+    termios before = run.settings();
     ASSERT_TRUE(run.read_until(question));
     ASSERT_TRUE(run.wait_for_single_key_mode());
     run.type("\x1a");
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // Stopped for real, and while it is, the terminal is as the program found it.
+    ASSERT_TRUE(run.wait_for_state('T'));
+    termios stopped = run.settings();
+    EXPECT_EQ(before.c_lflag, stopped.c_lflag);
+    EXPECT_NE(0u, stopped.c_lflag & ECHO);
+    EXPECT_NE(0u, stopped.c_lflag & ICANON);
+    run.signal(SIGCONT);
+    // Continued, the question takes one key without echo again.
     ASSERT_TRUE(run.wait_for_single_key_mode());
+    EXPECT_NE('T', run.process_state());
     run.type("n");
     for (int answer = 0; answer < 3; ++answer) {
         ASSERT_TRUE(run.read_until(question));
