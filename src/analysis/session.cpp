@@ -2,6 +2,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -85,6 +88,15 @@ void show_visibly(const char* text, std::size_t length) {
     std::fwrite(text + plain, 1, length - plain, stdout);
 }
 
+// The C library keeps released blocks for reuse, and the blocks of a session fit its quick lists, which
+// keep the rest of the heap from shrinking: a report of the free memory asks it to give back what it
+// can, so that a released session shows in the figure.
+void give_back_free_memory() {
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
+
 }  // namespace
 
 bool append_session_line(const char* line, std::size_t length) {
@@ -133,6 +145,9 @@ void close_session() {
 void release_session() {
     report_free_memory();
     free_session_lines(sess1);
+    if (run_settings.memory_report) {
+        give_back_free_memory();
+    }
     report_free_memory();
     analysis.session_has_no_call = true;
 }

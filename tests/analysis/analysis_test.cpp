@@ -232,6 +232,33 @@ TEST(Analysis, RunMessagesAndStatus) {
     }
 }
 
+TEST(Analysis, NamesDifferingAtTheLastKeptByteAndOneAfter) {
+    // The name field keeps 49 bytes after "Connected with :", its leading blank included.
+    constexpr std::size_t kept = 49;
+    auto call_to = [](const std::string& name) {
+        return at("10:00:00", "Connected with :" + name) + at("10:05:00", "Elapsed time online 00:05:00");
+    };
+    std::string name(kept + 3, 'N');
+    name[0] = ' ';
+    struct {
+        std::size_t differing;  // the byte of the field where the second name differs
+        std::size_t lines;      // statistics lines
+    } cases[] = {{kept - 1, 2}, {kept, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.differing);
+        std::string other = name;
+        other[c.differing] = 'M';
+        auto result = run_korven({}, {{"TELIX.USE", crlf(call_to(name) + call_to(other))}, {"KORVEN.PAY", ""}});
+        const std::string& statistics = result.files["KORVEN.STT"];
+        std::size_t lines = 0;
+        for (std::size_t at = statistics.find("\r\n"); at != std::string::npos; at = statistics.find("\r\n", at + 2)) {
+            ++lines;
+        }
+        EXPECT_EQ(c.lines, lines) << statistics;
+        EXPECT_NE(std::string::npos, statistics.find(c.lines == 1 ? "00:10:00" : "00:05:00")) << statistics;
+    }
+}
+
 TEST(Analysis, OutputPathsAndTheUsageLogItself) {
     auto result = run_korven({"/UKORVEN.USE", "/P", "/Tcalls.txt", "/$t.pay"},
                              {{"KORVEN.USE", crlf(at("09:00:00", "Telix Usage Log Closed"))}, {"t.pay", ""}});

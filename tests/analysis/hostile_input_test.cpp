@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "support/program_run.h"
 #include "support/report_layout.h"
 #include "support/whole_run.h"
 
@@ -118,6 +119,22 @@ TEST(HostileInput, OddBytesAndHugeNumbers) {
             run_korven({"/PKORVEN.USE"}, {{"TELIX.USE", c.log}, {"KORVEN.PAY", "020- 00:00 23:59 1 1 1 1\n"}});
         expect_well_formed(result, c.log);
         EXPECT_EQ("", result.err);
+    }
+}
+
+TEST(HostileInput, EveryTruncationOfTheExampleLog) {
+    std::string log = testing_support::file_bytes(std::string(KORVEN_SOURCE_DIR) + "/examples/TELIX.USE");
+    std::string tariffs = testing_support::file_bytes(std::string(KORVEN_SOURCE_DIR) + "/examples/KORVEN.PAY");
+    ASSERT_GT(log.size(), 1000u);
+    for (std::size_t length = 0; length <= log.size(); ++length) {
+        SCOPED_TRACE("the first " + std::to_string(length) + " bytes");
+        std::string prefix = log.substr(0, length);
+        auto result = run_korven({"/PKORVEN.USE"}, {{"TELIX.USE", prefix}, {"KORVEN.PAY", tariffs}});
+        EXPECT_EQ("", result.err);
+        expect_well_formed(result, prefix);
+        if (HasFailure()) {
+            break;
+        }
     }
 }
 

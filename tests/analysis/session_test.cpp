@@ -1,11 +1,21 @@
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "support/program_run.h"
 #include "support/whole_run.h"
+
+namespace fs = std::filesystem;
 
 namespace korven {
 namespace {
@@ -102,6 +112,62 @@ TEST(ManualMode, EachQuestionTakesTheNextKeyFromAPipe) {
     }
 }
 
+TEST(ManualMode, TheQuestionReachesAPipeBeforeTheKeyIsRead) {
+    fs::path folder = fs::temp_directory_path() / ("korven-question-" + std::to_string(getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    std::ofstream(folder / "TELIX.USE", std::ios::binary) << crlf(with_call + without_call);
+    std::ofstream(folder / "KORVEN.PAY", std::ios::binary) << "";
+    int keys[2];
+    int screen[2];
+    ASSERT_EQ(0, pipe(keys));
+    ASSERT_EQ(0, pipe(screen));
+    pid_t child = fork();
+    if (child == 0) {
+        dup2(keys[0], STDIN_FILENO);
+        dup2(screen[1], STDOUT_FILENO);
+        for (int fd : {keys[0], keys[1], screen[0], screen[1]}) {
+            close(fd);
+        }
+        if (chdir(folder.c_str()) != 0) {
+            _exit(120);
+        }
+        execl(KORVEN_BINARY, "korven", "/M", static_cast<char*>(nullptr));
+        _exit(121);
+    }
+    close(keys[0]);
+    close(screen[1]);
+    // Reads what the program prints until `text` has come, for at most ten seconds.
+    std::string seen;
+    auto read_until = [&](const std::string& text) {
+        while (seen.find(text) == std::string::npos) {
+            pollfd ready{screen[0], POLLIN, 0};
+            char chunk[4096];
+            ssize_t got = poll(&ready, 1, 10000) == 1 ? read(screen[0], chunk, sizeof chunk) : 0;
+            if (got <= 0) {
+                return false;
+            }
+            seen.append(chunk, static_cast<std::size_t>(got));
+        }
+        return true;
+    };
+    // No key is given before the question has been read from the pipe.
+    const std::string question = "\nKeep lines [Y/n] ? (Default : yes)\n";
+    EXPECT_TRUE(read_until(with_call + question));
+    ASSERT_EQ(1, write(keys[1], "n", 1));
+    EXPECT_TRUE(read_until(without_call + question));
+    ASSERT_EQ(1, write(keys[1], "y", 1));
+    EXPECT_TRUE(read_until("\nDone\n"));
+    close(keys[1]);
+    close(screen[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(crlf(with_call), testing_support::file_bytes(folder / "KORVEN.TRS"));
+    EXPECT_EQ(crlf(without_call), testing_support::file_bytes(folder / "KORVEN.USE"));
+    fs::remove_all(folder);
+}
+
 TEST(ManualMode, PipedSessionLinesKeepEveryByte) {
     std::string hostile = "88-05-29  08:00:01  \x1b]0;retitled\x07\x01\x7f\tTab" + std::string(1, '\0') + "\n";
     std::string log = opened + hostile + closed;
@@ -110,24 +176,71 @@ TEST(ManualMode, PipedSessionLinesKeepEveryByte) {
     EXPECT_EQ(crlf(log), result.files["KORVEN.USE"]);
 }
 
-TEST(MemoryReport, TwoPlausibleLinesPerCloseMarker) {
+// The bytes the system reports available now, from /proc/meminfo.
+unsigned long long available_now() {
+    std::ifstream info("/proc/meminfo");
+    for (std::string line; std::getline(info, line);) {
+        if (line.starts_with("MemAvailable:")) {
+            return std::strtoull(line.c_str() + 13, nullptr, 10) * 1024;
+        }
+    }
+    return 0;
+}
+
+// The figures of the memory report, in the order printed.
+std::vector<unsigned long long> memory_figures(const std::string& out, std::size_t expected_count) {
+    std::istringstream lines(out);
+    std::vector<unsigned long long> figures;
+    for (std::string line; std::getline(lines, line) && figures.size() < expected_count;) {
+        EXPECT_GT(line.size(), 9u);
+        EXPECT_EQ("         ", line.substr(line.size() - 9)) << line;
+        EXPECT_EQ(line.size() - 9, line.find_first_not_of("0123456789")) << line;
+        figures.push_back(std::strtoull(line.c_str(), nullptr, 10));
+    }
+    return figures;
+}
+
+TEST(MemoryReport, TwoLinesPerCloseMarkerWithTheSystemsFigure) {
+    unsigned long long before = available_now();
     auto result = run_korven({"/x"}, {{"TELIX.USE", crlf(with_call + without_call + tail)}, {"KORVEN.PAY", ""}});
-    std::istringstream out(result.out);
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(out, line);) {
-        lines.push_back(line);
+    unsigned long long after = available_now();
+    ASSERT_GT(before, 0u);
+    std::vector<unsigned long long> figures = memory_figures(result.out, 4);
+    ASSERT_EQ(4u, figures.size());
+    EXPECT_TRUE(result.out.ends_with("         \n\nDone\n")) << result.out;
+    // Others use memory meanwhile on a shared machine: the figures are what the system said within that.
+    constexpr unsigned long long tolerance = 512ull << 20;
+    for (unsigned long long figure : figures) {
+        EXPECT_GE(figure + tolerance, std::min(before, after));
+        EXPECT_LE(figure, std::max(before, after) + tolerance);
     }
-    ASSERT_EQ(6u, lines.size());  // four reports, then the empty line and "Done"
-    for (int i = 0; i < 4; ++i) {
-        const std::string& line = lines[i];
-        ASSERT_GT(line.size(), 9u);
-        EXPECT_EQ("         ", line.substr(line.size() - 9));
-        unsigned long long bytes = std::strtoull(line.c_str(), nullptr, 10);
-        EXPECT_GT(bytes, 1ull << 20) << line;
-        EXPECT_LT(bytes, 1ull << 50) << line;
+}
+
+TEST(MemoryReport, ReleasingALargeSessionShowsInTheFigures) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer keeps released memory in quarantine";
+#endif
+    // A session of some 64 MiB, held in the session buffer until its close marker.
+    std::string line = at("08:00:01", "Settings " + std::string(60, 'x'));
+    std::string log;
+    log.reserve((64u << 20) + 1000);
+    log += opened;
+    while (log.size() < (64u << 20)) {
+        log += line;
     }
-    EXPECT_EQ("", lines[4]);
-    EXPECT_EQ("Done", lines[5]);
+    log += closed;
+    // A process of its own, whose heap holds little but the session.
+    fs::path folder = fs::temp_directory_path() / ("korven-memory-" + std::to_string(getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    std::ofstream(folder / "TELIX.USE", std::ios::binary) << log;
+    std::ofstream(folder / "KORVEN.PAY", std::ios::binary) << "";
+    auto result = testing_support::run_program(folder, {{"/x"}, "", {}});
+    fs::remove_all(folder);
+    EXPECT_EQ(0, result.status);
+    std::vector<unsigned long long> figures = memory_figures(result.out, 2);
+    ASSERT_EQ(2u, figures.size());
+    EXPECT_GT(figures[1], figures[0] + (32ull << 20)) << figures[0] << " then " << figures[1];
 }
 
 }  // namespace
