@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/memory.h"
 #include "base/messages.h"
 
 namespace korven {
@@ -444,11 +445,18 @@ void write_format(text_writer& writer, const char* format, ...) {
         write_text(writer, line, static_cast<std::size_t>(length));
         return;
     }
-    std::string longer(static_cast<std::size_t>(length) + 1, '\0');
+    // Through the allocation seam: memory that runs out costs the file its completeness, never the run.
+    auto size = static_cast<std::size_t>(length) + 1;
+    auto* longer = static_cast<char*>(allocate_memory(size));
+    if (longer == nullptr) {
+        writer.failed = true;
+        return;
+    }
     va_start(arguments, format);
-    std::vsnprintf(longer.data(), longer.size(), format, arguments);
+    std::vsnprintf(longer, size, format, arguments);
     va_end(arguments);
-    write_text(writer, longer.data(), static_cast<std::size_t>(length));
+    write_text(writer, longer, static_cast<std::size_t>(length));
+    release_memory(longer);
 }
 
 bool close_writer(text_writer& writer) {

@@ -104,6 +104,20 @@ TEST_F(Files, WritingPutsCarriageReturnBeforeLineFeed) {
     EXPECT_EQ("a\r\nb\r\n 1.50|x  |" + std::string(1000, 'y'), contents("out.txt"));
 }
 
+TEST_F(Files, ALongFormattedTextWithoutMemoryLeavesTheFileIncomplete) {
+    static text_writer writer;
+    ASSERT_TRUE(open_writer(writer, "out.txt"));
+    write_format(writer, "%s", "short");
+    fail_allocation(1, failure_mode::from_then_on);
+    write_format(writer, "%s", std::string(1000, 'y').c_str());
+    EXPECT_EQ(1, allocations_failed());
+    reset_memory_state();
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(close_writer(writer));
+    EXPECT_EQ("\nError writing out.txt", testing::internal::GetCapturedStderr());
+    EXPECT_EQ(0, blocks_outstanding());
+}
+
 TEST_F(Files, OpeningFallsBackToTheDefaultName) {
     make("DEFAULT", "d");
     make("given", "g");
