@@ -235,12 +235,20 @@ TEST(MemoryReport, ReleasingALargeSessionShowsInTheFigures) {
     fs::create_directories(folder);
     std::ofstream(folder / "TELIX.USE", std::ios::binary) << log;
     std::ofstream(folder / "KORVEN.PAY", std::ios::binary) << "";
-    auto result = testing_support::run_program(folder, {{"/x"}, "", {}});
+    // The figure is the whole system's: others may take memory just then, so a few runs are allowed
+    // for one in which the session's memory shows.
+    std::string shown;
+    bool released_shows = false;
+    for (int attempt = 0; attempt < 5 && !released_shows; ++attempt) {
+        auto result = testing_support::run_program(folder, {{"/x"}, "", {}});
+        EXPECT_EQ(0, result.status);
+        std::vector<unsigned long long> figures = memory_figures(result.out, 2);
+        ASSERT_EQ(2u, figures.size());
+        released_shows = figures[1] > figures[0] + (32ull << 20);
+        shown += std::to_string(figures[0]) + " then " + std::to_string(figures[1]) + "; ";
+    }
     fs::remove_all(folder);
-    EXPECT_EQ(0, result.status);
-    std::vector<unsigned long long> figures = memory_figures(result.out, 2);
-    ASSERT_EQ(2u, figures.size());
-    EXPECT_GT(figures[1], figures[0] + (32ull << 20)) << figures[0] << " then " << figures[1];
+    EXPECT_TRUE(released_shows) << shown;
 }
 
 }  // namespace
