@@ -38,10 +38,12 @@ const std::string fields = " 01:02:03 w x y z";
 void feed(const std::string& text) {
     char line[line_buffer_size + piece_slack] = {};
     ASSERT_LT(text.size(), line_buffer_size);
-    std::memcpy(line, text.data(), text.size());
+    text.copy(line, text.size());
     append_session_line(line, text.size());
     recognise_line(line);
 }
+
+std::string flag(bool value) { return value ? "1" : "0"; }
 
 std::string change(const char* field, const char* before) {
     return field[0] == '\0' ? "emptied" : std::strcmp(field, before) == 0 ? "kept" : "changed";
@@ -64,14 +66,14 @@ std::string effect_of(const std::string& line) {
     std::string printed = testing::internal::GetCapturedStdout();
     const call_fields& call = analysis.call_record;
     const transfer_values& transfer = analysis.pending_transfer;
-    std::string effect =
-        "finished " + std::to_string(analysis.call_finished) + ", name " + change(call.name, " Probe BBS") + ", date " +
-        change(call.date, "88-05-28") + ", phone " + change(call.phone, "020-1") + ", hang-up " +
-        change(call.hangup_time, "") + ", direction " + std::to_string(static_cast<int>(analysis.transfer_direction)) +
-        ", protocol " + change(transfer.protocol, "") + ", file " + change(transfer.file_name, "") + ", downloads " +
-        std::to_string(count_transfers(reports.download_list)) + ", uploads " +
-        std::to_string(count_transfers(reports.upload_list)) + ", no call " +
-        std::to_string(analysis.session_has_no_call) + ", released " + std::to_string(!printed.empty());
+    std::string effect = "finished " + flag(analysis.call_finished) + ", name " + change(call.name, " Probe BBS") +
+                         ", date " + change(call.date, "88-05-28") + ", phone " + change(call.phone, "020-1") +
+                         ", hang-up " + change(call.hangup_time, "") + ", direction " +
+                         std::to_string(static_cast<int>(analysis.transfer_direction)) + ", protocol " +
+                         change(transfer.protocol, "") + ", file " + change(transfer.file_name, "") + ", downloads " +
+                         std::to_string(count_transfers(reports.download_list)) + ", uploads " +
+                         std::to_string(count_transfers(reports.upload_list)) + ", no call " +
+                         flag(analysis.session_has_no_call) + ", released " + flag(!printed.empty());
     reset_analysis_state();
     reset_report_state();
     reset_run_settings();

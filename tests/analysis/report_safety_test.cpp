@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -206,6 +206,7 @@ TEST_F(ReportSafety, AReportTakesItsTargetsPlaceWithItsPermissions) {
     EXPECT_EQ("", outcome.err);
     std::map<std::string, std::string> entries = tree();
     std::vector<std::string> names;
+    names.reserve(entries.size());
     for (const auto& [name, contents] : entries) {
         names.push_back(name);
     }

@@ -36,6 +36,7 @@ pid_t start_program(const fs::path& folder, const program_call& call) {
     std::vector<std::string> words{KORVEN_BINARY};
     words.insert(words.end(), call.arguments.begin(), call.arguments.end());
     std::vector<char*> argv;
+    argv.reserve(words.size() + 1);
     for (std::string& word : words) {
         argv.push_back(word.data());
     }
