@@ -16,13 +16,13 @@ namespace korven {
 
 namespace {
 
-/// Reports that a run keeps apart from each other: each one at most once.
+// Reports of a run that are kept apart from each other; more than the program ever opens.
 constexpr std::size_t remembered_reports = 16;
 
 struct file_identity {
-    bool known;  // the file exists and device and inode are its own
-    dev_t device;
-    ino_t inode;
+    bool known;    // the file exists, and device and inode are its own
+    dev_t device;  // the device that holds it
+    ino_t inode;   // its inode on that device
 };
 
 struct report_identity {
