@@ -193,6 +193,20 @@ TEST_F(ReportSafety, NoReportOverAnInputOrAnotherReport) {
     }
 }
 
+TEST_F(ReportSafety, ExportsAreKeptApartAsReportsAre) {
+    program_outcome outcome = run({"--csv=KORVEN.PAY", "--transfers=./KORVEN.TLC"});
+    EXPECT_EQ(1, outcome.status);  // neither export is written
+    EXPECT_EQ("\nDone\n", outcome.out);
+    EXPECT_EQ("\nRefusing to overwrite the tariff file KORVEN.PAY\nRefusing to write two reports to ./KORVEN.TLC",
+              outcome.err);
+    EXPECT_EQ(tariffs, bytes("KORVEN.PAY"));
+    EXPECT_TRUE(bytes("KORVEN.TLC").starts_with(call_list_header));
+
+    outcome = run({"--csv=calls.csv"});
+    EXPECT_EQ(0, outcome.status);
+    EXPECT_TRUE(bytes("calls.csv").starts_with("date,time,phone")) << bytes("calls.csv");
+}
+
 TEST_F(ReportSafety, AReportTakesItsTargetsPlaceWithItsPermissions) {
     make("KORVEN.TLC", "old calls", fs::perms(0640));
     fs::create_directory(folder / "sub");
