@@ -12,6 +12,8 @@ inline constexpr char refusing_log[] = "\nRefusing to overwrite the usage log %s
 inline constexpr char refusing_tariff_file[] = "\nRefusing to overwrite the tariff file %s";
 inline constexpr char refusing_second_report[] = "\nRefusing to write two reports to %s";
 inline constexpr char error_writing[] = "\nError writing %s";
+inline constexpr char out_of_memory[] =
+    "\nNot enough memory: the run stops, and a report not written whole keeps what it held";
 inline constexpr char no_memory_for_copy[] = "\nNot enough memory for _dup_chaine";
 inline constexpr char no_memory_for_line[] = "\nError 11 : Not enough memory in allocating line in sess1";
 inline constexpr char data_truncated[] = "\n           Data might be truncated";

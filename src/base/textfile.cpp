@@ -467,11 +467,13 @@ bool close_writer(text_writer& writer) {
     if (::close(writer.fd) != 0) {
         writer.failed = true;
     }
-    if (writer.temporary >= 0 && !finish_temporary(writers.temporaries[writer.temporary], !writer.failed)) {
+    bool abandoned = writer.temporary >= 0 && writers.temporaries[writer.temporary].in_use == 0;
+    if (writer.temporary >= 0 && !abandoned &&
+        !finish_temporary(writers.temporaries[writer.temporary], !writer.failed)) {
         writer.failed = true;
     }
-    bool whole = !writer.failed;
-    if (!whole) {
+    bool whole = !writer.failed && !abandoned;
+    if (!whole && !abandoned) {
         print_error(msg::error_writing, writer.name);
         ++writers.incomplete;
     }
@@ -490,13 +492,17 @@ void remove_temporary_files() {
     }
 }
 
-long files_not_written_whole() { return writers.incomplete; }
-
-void reset_writer_state() {
+void abandon_temporary_files() {
     remove_temporary_files();
     for (temporary_file& temporary : writers.temporaries) {
         temporary.in_use = 0;
     }
+}
+
+long files_not_written_whole() { return writers.incomplete; }
+
+void reset_writer_state() {
+    abandon_temporary_files();
     writers.incomplete = 0;
 }
 

@@ -90,6 +90,9 @@ void write_format(text_writer& writer, const char* format, ...) __attribute__((f
 bool close_writer(text_writer& writer);
 /// Removes every temporary not renamed yet; async-signal-safe, for the handlers of ending signals.
 void remove_temporary_files();
+/// Removes every temporary not renamed yet, for a run that stops short: closing its writer then
+/// replaces nothing and prints nothing.
+void abandon_temporary_files();
 /// Files closed since the last reset that were not written whole.
 long files_not_written_whole();
 /// Removes any temporary left and zeroes the count; for tests and a fresh run.

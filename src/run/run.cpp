@@ -1,5 +1,7 @@
 #include "run/run.h"
 
+#include <new>
+
 #include "analysis/analysis.h"
 #include "base/files.h"
 #include "base/messages.h"
@@ -16,23 +18,10 @@ namespace korven {
 
 namespace {
 
-constexpr int refused_status = 2;  // an option was refused: nothing was read or written
+constexpr int refused_status = 2;      // an option was refused: nothing was read or written
+constexpr int lost_report_status = 1;  // the log was read, but a report is missing or incomplete
 
-}  // namespace
-
-void reset_all_state() {
-    reset_analysis_state();
-    reset_report_state();
-    reset_tariff_state();
-    reset_run_settings();
-    reset_run_options();
-    reset_export_state();
-    reset_period_state();
-    reset_file_state();
-}
-
-int run(int argument_count, const char* const* arguments) {
-    open_standard_descriptors();
+int run_once(int argument_count, const char* const* arguments) {
     reset_all_state();
     parse_switches(argument_count, arguments);
     if (!long_options_accepted()) {
@@ -50,7 +39,7 @@ int run(int argument_count, const char* const* arguments) {
         print_out(msg::done);
         // A report that is missing or incomplete is no success, though the log was read to its end.
         if (!every_report_written()) {
-            result = 1;
+            result = lost_report_status;
         }
         if (run_options.monthly) {
             print_monthly_table();
@@ -59,6 +48,33 @@ int run(int argument_count, const char* const* arguments) {
     // The process ends here; releasing everything lets a test check that nothing leaked.
     reset_all_state();
     return result;
+}
+
+}  // namespace
+
+void reset_all_state() {
+    reset_analysis_state();
+    reset_report_state();
+    reset_tariff_state();
+    reset_run_settings();
+    reset_run_options();
+    reset_export_state();
+    reset_period_state();
+    reset_file_state();
+}
+
+int run(int argument_count, const char* const* arguments) {
+    open_standard_descriptors();
+    try {
+        return run_once(argument_count, arguments);
+    } catch (const std::bad_alloc&) {
+        // Memory the standard library could not have, where the program's own records would have gone
+        // without: the reports under way are dropped and the previous ones stay as they were.
+        abandon_temporary_files();
+        print_error(msg::out_of_memory);
+        reset_all_state();
+        return lost_report_status;
+    }
 }
 
 }  // namespace korven

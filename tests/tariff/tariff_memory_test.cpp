@@ -7,21 +7,29 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <new>
 #include <string>
 
 #include "base/memory.h"
+#include "run/run.h"
+#include "support/program_run.h"
 #include "tariff/tariff.h"
 
 namespace {
 
-// Counts the allocations made past the seam, with new, while a test asks for it.
+// Counts the allocations made past the seam, with new, while a test asks for it; and makes them fail
+// from the given one on, as the standard library's allocations fail when memory is exhausted.
 bool counting_new = false;
 long news_counted = 0;
+long failing_from = 0;  // the first allocation counted that fails, 0 for none
 
 void* allocate_counted(std::size_t size) {
     if (counting_new) {
         ++news_counted;
+        if (failing_from != 0 && news_counted >= failing_from) {
+            throw std::bad_alloc();
+        }
     }
     if (void* block = std::malloc(size == 0 ? 1 : size)) {
         return block;
@@ -53,6 +61,7 @@ protected:
     }
     void TearDown() override {
         counting_new = false;
+        failing_from = 0;
         reset_memory_state();
         reset_tariff_state();
         std::filesystem::remove(path);
@@ -85,6 +94,70 @@ TEST_F(TariffMemory, EveryAllocationOfTheSeamFailing) {
     reset_memory_state();
     load_tariffs(path.c_str());
     EXPECT_NE(nullptr, tariffs.tariff_list);
+}
+
+std::map<std::string, std::string> files_of(const std::filesystem::path& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        files[entry.path().filename().string()] = testing_support::file_bytes(entry.path());
+    }
+    return files;
+}
+
+TEST(StandardLibraryMemory, ExhaustedMemoryStopsTheRunAndKeepsThePreviousReports) {
+    namespace fs = std::filesystem;
+    fs::path folder = fs::temp_directory_path() / ("korven-bad-alloc-" + std::to_string(getpid()));
+    std::string call =
+        "91-11-14 19:00:10 Connected with : Board\n91-11-14 19:07:20 Elapsed time online 00:07:10\n"
+        "91-11-14 19:08:00 Telix Usage Log Closed.\n";
+    const std::map<std::string, std::string> inputs{{"TELIX.USE", call + call},
+                                                    {"KORVEN.PAY", "020- 00:00 23:59 3 0.15 1 0.10\n"},
+                                                    {"KORVEN.TLC", "old calls"},
+                                                    {"calls.csv", "old export"}};
+    const char* arguments[] = {"korven", "--csv=calls.csv", "--monthly", "/PKORVEN.USE"};
+    // A run in a fresh folder, the allocations made with new failing from the nth on (0: none fails).
+    auto run_failing_from = [&](long nth, std::string& err) {
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        for (const auto& [name, bytes] : inputs) {
+            std::ofstream(folder / name, std::ios::binary) << bytes;
+        }
+        fs::path before = fs::current_path();
+        fs::current_path(folder);
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        news_counted = 0;
+        failing_from = nth;
+        counting_new = true;
+        int status = -2;
+        EXPECT_NO_THROW(status = run(static_cast<int>(std::size(arguments)), arguments));
+        counting_new = false;
+        failing_from = 0;
+        err = testing::internal::GetCapturedStderr();
+        testing::internal::GetCapturedStdout();
+        fs::current_path(before);
+        return status;
+    };
+    std::string err;
+    ASSERT_EQ(0, run_failing_from(0, err));
+    const std::map<std::string, std::string> whole_run = files_of(folder);
+    long stopped = 0;
+    for (long nth = 1; run_failing_from(nth, err) != 0; ++nth) {
+        SCOPED_TRACE("allocation " + std::to_string(nth));
+        ++stopped;
+        ASSERT_TRUE(
+            err.ends_with("\nNot enough memory: the run stops, and a report not written whole keeps what it held"))
+            << err;
+        // Each file holds what it held or what a whole run writes, and no temporary is left.
+        for (const auto& [name, bytes] : files_of(folder)) {
+            SCOPED_TRACE(name);
+            EXPECT_TRUE((inputs.contains(name) && inputs.at(name) == bytes) ||
+                        (whole_run.contains(name) && whole_run.at(name) == bytes));
+        }
+    }
+    EXPECT_GT(stopped, 0);
+    EXPECT_EQ(0, blocks_outstanding());
+    fs::remove_all(folder);
 }
 
 }  // namespace
