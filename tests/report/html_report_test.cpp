@@ -261,7 +261,7 @@ TEST(HtmlRun, WritesThePageOfThePeriodWithTheNamesInUtf8) {
 
 TEST(HtmlRun, TheUsageLogIsNeverOverwrittenAndARunWithoutThePageWritesNone) {
     auto refused = run_korven({"--html=TELIX.USE"}, {{"TELIX.USE", two_month_log}, {"KORVEN.PAY", ""}});
-    EXPECT_EQ(0, refused.status);
+    EXPECT_EQ(1, refused.status);  // a page that is not written is a report lost
     EXPECT_EQ("\nRefusing to overwrite the usage log TELIX.USE", refused.err);
     EXPECT_EQ(two_month_log, refused.files["TELIX.USE"]);
     EXPECT_EQ(1u, refused.files.count("KORVEN.TLC"));
