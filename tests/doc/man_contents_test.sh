@@ -44,7 +44,8 @@ while IFS= read -r literal; do
       failures=$((failures + 1))
     fi
   done <<<"$pieces"
-done < <(sed -nE 's/^inline constexpr char [a-z_]+\[\] = "(.*)";$/\1/p' "$src/base/messages.h")
+done < <(sed -E ':joined; /=$/ { N; s/=\n +/= /; b joined }' "$src/base/messages.h" |
+  sed -nE 's/^inline constexpr char [a-z_]+\[\] = "(.*)";$/\1/p')
 if [ "$messages" -lt 10 ]; then
   echo "FAIL: only $messages messages found in $src/base/messages.h; has its layout changed?" >&2
   failures=$((failures + 1))
