@@ -49,30 +49,23 @@ struct analysis_state {
 
 extern analysis_state analysis;
 
-/// One raw line of the current session.
-struct session_line {
-    char* text;          // the line as read, terminated; stored right behind this record
-    std::size_t length;  // its length, which counts any NUL byte it holds
-    session_line* next;  // the following line
-};
-
-/// A piece of memory that holds session lines one after the other, the records with their texts.
+/// A piece of memory that holds a run of the current session's bytes: whole lines one after the
+/// other, each line feed already written as CR LF, so that the session goes into its file as it lies.
 struct session_block {
-    session_block* older;  // the block filled before this one, or nullptr
+    session_block* next;   // the block filled after this one, or nullptr
+    std::size_t capacity;  // bytes it can hold right behind this record
+    std::size_t used;      // bytes it holds
 };
 
 /// Bytes taken from the heap for one session block, its own record included: a little under 1 KiB,
 /// so that with the headers in front of it the block still comes from the C library's quick lists.
 inline constexpr std::size_t session_block_size = 1008;
 
-/// The lines of the current session in reading order; the tail is kept so that appending never walks.
-/// The lines live in blocks: a line costs one heap allocation only when the newest block is full.
+/// The bytes of the current session in reading order. A line never straddles two blocks: it costs
+/// one heap allocation only when it does not fit in what is left of the newest block.
 struct session_buffer {
-    session_line* head;     // first line, or nullptr
-    session_line* tail;     // last line, or nullptr
-    session_block* blocks;  // the newest block, or nullptr before the first line
-    char* free_space;       // the first unused byte of the newest block
-    std::size_t room;       // the unused bytes from free_space to the end of the newest block
+    session_block* first;  // the oldest block, or nullptr before the first line
+    session_block* last;   // the newest block, or nullptr
 };
 
 extern session_buffer sess1;
@@ -92,17 +85,18 @@ std::size_t marker_row_portable(const char* line);
 /// Does what the first marker of the line says; a line without a marker does nothing.
 void recognise_line(const char* line);
 
-/// Appends a copy of the line to sess1; false (and sess1 unchanged) when memory runs out.
+/// Appends a copy of a piece as next_piece gives them (no carriage return, a line feed only as its
+/// last character) to sess1; false (and sess1 unchanged) when memory runs out.
 bool append_session_line(const char* line, std::size_t length);
 /// Routes the session to the kept or removed file when the split is on, asking in manual mode.
 void close_session();
 /// Releases the session, with the memory report around it, and starts the next one.
 void release_session();
-/// Prints the lines on the standard output stream: unchanged, or with control bytes made visible
-/// (^X) when it is a terminal.
-void show_session_lines(const session_line* lines);
-/// Writes the lines, unchanged, into the file.
-void write_session_lines(text_writer& file, const session_line* lines);
+/// Prints the session's lines on the standard output stream as they were read: unchanged, or with
+/// control bytes made visible (^X) when it is a terminal.
+void show_session_lines(const session_buffer& lines);
+/// Writes the session's lines, unchanged, into the file.
+void write_session_lines(text_writer& file, const session_buffer& lines);
 /// Releases every line of the buffer, with the blocks that hold them, and empties it.
 void free_session_lines(session_buffer& lines);
 /// With the memory report on, prints how many bytes the system could still give this process.

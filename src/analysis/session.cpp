@@ -23,7 +23,7 @@ namespace {
 bool removes_session(int key) { return key == 'n' || key == 'N'; }
 
 bool user_keeps_session() {
-    show_session_lines(sess1.head);
+    show_session_lines(sess1);
     flush_keyboard();
     print_out(msg::keep_question);
     return !removes_session(read_key());
@@ -99,38 +99,57 @@ void give_back_free_memory() {
 
 }  // namespace
 
+namespace {
+
+char* text_of(session_block* block) { return reinterpret_cast<char*>(block + 1); }
+const char* text_of(const session_block* block) { return reinterpret_cast<const char*>(block + 1); }
+
+// A new block at the end of the session with room for `size` bytes; false when none can be had.
+bool add_session_block(std::size_t size) {
+    std::size_t block_size = std::max(session_block_size, sizeof(session_block) + size);
+    auto* block = static_cast<session_block*>(allocate_memory(block_size));
+    if (block == nullptr) {
+        return false;
+    }
+    *block = session_block{nullptr, block_size - sizeof(session_block), 0};
+    if (sess1.last == nullptr) {
+        sess1.first = block;
+    } else {
+        sess1.last->next = block;
+    }
+    sess1.last = block;
+    return true;
+}
+
+}  // namespace
+
+// The line goes in as the file will hold it, its line feed behind a carriage return: the split then
+// writes a session a block at a time instead of converting it line by line.
 bool append_session_line(const char* line, std::size_t length) {
-    // The record, then the text with its terminator, rounded up so that the next record is aligned.
-    constexpr std::size_t align = alignof(session_line);
-    std::size_t size = sizeof(session_line) + (length + 1 + align - 1) / align * align;
-    if (size > sess1.room) {
-        // A new block; what is left of the full one stays unused. A block that cannot be had is a
-        // copy of the line that cannot be made, with the message of every failed copy.
-        std::size_t block_size = std::max(session_block_size, sizeof(session_block) + size);
-        auto* block = static_cast<session_block*>(allocate_memory(block_size));
-        if (block == nullptr) {
+    bool ends_line = length > 0 && line[length - 1] == '\n';
+    std::size_t size = length + (ends_line ? 1 : 0);
+    session_block* block = sess1.last;
+    if (block == nullptr || size > block->capacity - block->used) {
+        // What is left of the full block stays unused. A block that cannot be had is a copy of the
+        // line that cannot be made, with the message of every failed copy.
+        if (!add_session_block(size)) {
+            // The lines behind it wait for a new block too: while memory stays short, the session
+            // ends where it ran out, instead of going on with the short lines alone.
+            if (block != nullptr) {
+                block->capacity = block->used;
+            }
             print_error(msg::no_memory_for_copy);
             return false;
         }
-        block->older = sess1.blocks;
-        sess1.blocks = block;
-        sess1.free_space = reinterpret_cast<char*>(block + 1);
-        sess1.room = block_size - sizeof(session_block);
+        block = sess1.last;
     }
-    auto* node = reinterpret_cast<session_line*>(sess1.free_space);
-    node->text = reinterpret_cast<char*>(node + 1);
-    std::memcpy(node->text, line, length);
-    node->text[length] = '\0';
-    node->length = length;
-    node->next = nullptr;
-    sess1.free_space += size;
-    sess1.room -= size;
-    if (sess1.head == nullptr) {
-        sess1.head = node;
-    } else {
-        sess1.tail->next = node;
+    char* out = text_of(block) + block->used;
+    std::memcpy(out, line, length);
+    if (ends_line) {
+        out[length - 1] = '\r';
+        out[length] = '\n';
     }
-    sess1.tail = node;
+    block->used += size;
     return true;
 }
 
@@ -139,7 +158,7 @@ void close_session() {
         return;
     }
     bool keep = run_settings.manual_mode ? user_keeps_session() : !analysis.session_has_no_call;
-    write_session_lines(keep ? analysis.kept_sessions : analysis.removed_sessions, sess1.head);
+    write_session_lines(keep ? analysis.kept_sessions : analysis.removed_sessions, sess1);
 }
 
 void release_session() {
@@ -152,29 +171,38 @@ void release_session() {
     analysis.session_has_no_call = true;
 }
 
-void show_session_lines(const session_line* lines) {
+// Every carriage return in the buffer is one put before a line feed: the lines are shown without it.
+void show_session_lines(const session_buffer& lines) {
     bool on_terminal = isatty(STDOUT_FILENO) != 0;
-    for (const session_line* line = lines; line != nullptr; line = line->next) {
-        if (on_terminal) {
-            show_visibly(line->text, line->length);
-        } else {
-            std::fwrite(line->text, 1, line->length, stdout);
+    for (const session_block* block = lines.first; block != nullptr; block = block->next) {
+        const char* text = text_of(block);
+        const char* end = text + block->used;
+        while (text < end) {
+            const auto* cr = static_cast<const char*>(std::memchr(text, '\r', static_cast<std::size_t>(end - text)));
+            const char* line_end = cr == nullptr ? end : cr;
+            auto length = static_cast<std::size_t>(line_end - text);
+            if (on_terminal) {
+                show_visibly(text, length);
+            } else {
+                std::fwrite(text, 1, length, stdout);
+            }
+            text = cr == nullptr ? end : cr + 1;
         }
     }
     std::fflush(stdout);
 }
 
-void write_session_lines(text_writer& file, const session_line* lines) {
-    for (const session_line* line = lines; line != nullptr; line = line->next) {
-        write_piece(file, line->text, line->length);
+void write_session_lines(text_writer& file, const session_buffer& lines) {
+    for (const session_block* block = lines.first; block != nullptr; block = block->next) {
+        write_as_stored(file, text_of(block), block->used);
     }
 }
 
 void free_session_lines(session_buffer& lines) {
-    while (lines.blocks != nullptr) {
-        session_block* older = lines.blocks->older;
-        release_memory(lines.blocks);
-        lines.blocks = older;
+    while (lines.first != nullptr) {
+        session_block* next = lines.first->next;
+        release_memory(lines.first);
+        lines.first = next;
     }
     lines = session_buffer{};
 }

@@ -409,23 +409,18 @@ void write_text(text_writer& writer, const char* bytes, std::size_t length) {
     }
 }
 
-void write_piece(text_writer& writer, const char* piece, std::size_t length) {
+void write_as_stored(text_writer& writer, const char* bytes, std::size_t length) {
     if (!is_open(writer)) {
         return;
     }
-    if (length + 1 > sizeof writer.buffer - writer.used) {
+    if (length > sizeof writer.buffer - writer.used) {
         flush_writer(writer);
-        if (length + 1 > sizeof writer.buffer) {
-            write_text(writer, piece, length);
+        if (length > sizeof writer.buffer) {
+            write_all(writer, bytes, length);
             return;
         }
     }
-    char* out = writer.buffer + writer.used;
-    std::memcpy(out, piece, length);
-    if (length > 0 && piece[length - 1] == '\n') {
-        out[length - 1] = '\r';
-        out[length++] = '\n';
-    }
+    std::memcpy(writer.buffer + writer.used, bytes, length);
     writer.used += length;
 }
 

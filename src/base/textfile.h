@@ -79,10 +79,9 @@ bool open_replacing_writer(text_writer& writer, const char* target, const char* 
 bool is_open(const text_writer& writer);
 /// Writes `length` bytes; does nothing on a writer that is not open.
 void write_text(text_writer& writer, const char* bytes, std::size_t length);
-/// Writes a piece as next_piece gives them, which holds no line feed but perhaps its last
-/// character, without looking at the others (for the session buffer: a twentieth of a split
-/// run less than write_text); does nothing on a writer that is not open.
-void write_piece(text_writer& writer, const char* piece, std::size_t length);
+/// Writes bytes that are already as the file holds them (each line feed behind its carriage return),
+/// unchanged; does nothing on a writer that is not open.
+void write_as_stored(text_writer& writer, const char* bytes, std::size_t length);
 /// Writes a printf-formatted text; does nothing on a writer that is not open.
 void write_format(text_writer& writer, const char* format, ...) __attribute__((format(printf, 2, 3)));
 /// Writes what is pending and closes, putting a temporary in its target's place; false, after the error

@@ -220,12 +220,12 @@ TEST(MemoryReport, ReleasingALargeSessionShowsInTheFigures) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "AddressSanitizer keeps released memory in quarantine";
 #endif
-    // A session of some 64 MiB, held in the session buffer until its close marker.
+    // A session of some 128 MiB, held in the session buffer until its close marker.
     std::string line = at("08:00:01", "Settings " + std::string(60, 'x'));
     std::string log;
-    log.reserve((64u << 20) + 1000);
+    log.reserve((128u << 20) + 1000);
     log += opened;
-    while (log.size() < (64u << 20)) {
+    while (log.size() < (128u << 20)) {
         log += line;
     }
     log += closed;
@@ -236,7 +236,7 @@ TEST(MemoryReport, ReleasingALargeSessionShowsInTheFigures) {
     std::ofstream(folder / "TELIX.USE", std::ios::binary) << log;
     std::ofstream(folder / "KORVEN.PAY", std::ios::binary) << "";
     // The figure is the whole system's, and the system counts pages freed a moment ago only in part:
-    // of the some 90 MiB the session held, a part well above what others take or give meanwhile must
+    // of the some 130 MiB the session held, a part well above what others take or give meanwhile must
     // show, in one of a few runs.
     std::string shown;
     bool released_shows = false;
