@@ -7,6 +7,7 @@
 
 #include "base/memory.h"
 #include "base/textfile.h"
+#include "timetext/timetext.h"
 
 namespace korven {
 
@@ -29,7 +30,9 @@ inline constexpr int total_text_size = 16;  // a duration text of any count of s
 /// The statistics of one system; its name is the key it is kept under.
 struct system_totals {
     char* first_phone;                   // the number of the first call, owned; nullptr when it could not be copied
-    char online_total[total_text_size];  // total online time, a duration text
+    char online_total[total_text_size];  // online time of the first call, as logged (cut to fit)
+    seconds_count online_seconds;        // the total online time once a second call is merged
+    bool summed;                         // a second call is merged: the total is online_seconds
     long downloads;                      // downloads over all calls
     long uploads;                        // uploads over all calls
 };

@@ -100,7 +100,12 @@ duration_text elapsed_between(const char* end, const char* start) {
 }
 
 duration_text add_durations(const char* first, const char* second) {
-    return format_duration(saturate(std::int64_t{parse_clock_text(first)} + parse_clock_text(second)));
+    return format_duration(add_duration(parse_clock_text(first), second));
+}
+
+seconds_count add_duration(seconds_count total, const char* duration) {
+    seconds_count sum = saturate(std::int64_t{total} + parse_clock_text(duration));
+    return sum < 0 ? 0 : sum;
 }
 
 }  // namespace korven

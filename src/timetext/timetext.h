@@ -25,6 +25,9 @@ duration_text format_duration(seconds_count seconds);
 duration_text elapsed_between(const char* end, const char* start);
 /// The sum of two duration texts.
 duration_text add_durations(const char* first, const char* second);
+/// The seconds that the text of add_durations reads back as, for a first duration kept as its
+/// seconds: the sum saturated, and 0 for a sum below zero (which is written 00:00:00).
+seconds_count add_duration(seconds_count total, const char* duration);
 /// A decimal integer read like strtol (white space, sign, digits), saturated to the 32-bit range.
 /// `end`, when given, receives the position behind the digits (or `text` when there were none).
 std::int32_t read_decimal(const char* text, const char** end = nullptr);

@@ -55,6 +55,13 @@ TEST(SessionMemory, ASessionOfManyBlocksIsWrittenBackWhole) {
     EXPECT_EQ(0, blocks_outstanding());
 }
 
+TEST(SessionMemory, ASessionOfManyBlocksIsShownLineByLineInManualMode) {
+    std::vector<std::string> lines = big_session_lines();
+    auto result = run_korven({"/m"}, {{"TELIX.USE", crlf(joined(lines))}, {"KORVEN.PAY", ""}}, "y");
+    EXPECT_EQ(joined(lines) + "\nKeep lines [Y/n] ? (Default : yes)\n\nDone\n", result.out);
+    EXPECT_EQ(crlf(joined(lines)), result.files["KORVEN.USE"]);
+}
+
 TEST(SessionMemory, ABlockThatCannotBeHadCostsOneLine) {
     std::vector<std::string> lines = big_session_lines();
     std::string log = crlf(joined(lines));

@@ -205,5 +205,25 @@ TEST_F(TextFile, WritingPutsACarriageReturnBeforeEveryLineFeed) {
     EXPECT_EQ(expected, written.str());
 }
 
+TEST_F(TextFile, BytesAsStoredAreWrittenUnchanged) {
+    std::mt19937 random = seeded(12);
+    std::string text = random_bytes(random, 3 * text_buffer_size + 77, false);
+    static text_writer writer;
+    ASSERT_TRUE(open_writer(writer, path("out").c_str()));
+    // Runs smaller and larger than the buffer, behind a converted text.
+    write_text(writer, "a\n", 2);
+    std::string expected = "a\r\n";
+    for (std::size_t at = 0, size = 1; at < text.size(); at += size, size = size * 7 % (2 * text_buffer_size) + 1) {
+        std::size_t part = std::min(size, text.size() - at);
+        write_as_stored(writer, text.data() + at, part);
+        expected.append(text, at, part);
+    }
+    EXPECT_TRUE(close_writer(writer));
+    std::ifstream in(path("out"), std::ios::binary);
+    std::ostringstream written;
+    written << in.rdbuf();
+    EXPECT_EQ(expected, written.str());
+}
+
 }  // namespace
 }  // namespace korven
