@@ -1,5 +1,6 @@
 // Clock texts (a time of day) and duration texts (a length of time): hours, minutes and
-// seconds joined by ":". Times are kept as texts; seconds exist only to compute.
+// seconds joined by ":". Times are kept as texts; seconds exist to compute, and to add up a total
+// over many calls.
 #pragma once
 
 #include <cstdint>
