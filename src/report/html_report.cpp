@@ -156,10 +156,10 @@ void add_grid_lines(std::string& page, int lines, long long step) {
 }
 
 // The labels come after the bars, so that they stand on top of them.
-void add_grid_labels(std::string& page, const chart& spec, int lines, long long step) {
+void add_grid_labels(std::string& page, const chart& bars, int lines, long long step) {
     for (int line = 0; line <= lines; ++line) {
         add(page, formatted("\n<text class=\"tick-label\" x=\"2\" y=\"%d\">", grid_y(step * line, step * lines) - 4));
-        add(page, spec.tick_text(step * line, step));
+        add(page, bars.tick_text(step * line, step));
         add(page, "</text>");
     }
 }
@@ -172,36 +172,36 @@ void add_month_label(std::string& page, const html_month& month, double centre, 
                         month_names[(month.month - 1) % 12], x.c_str(), month.year));
 }
 
-void add_bar(std::string& page, const chart& spec, const html_month& month, double left, double width,
+void add_bar(std::string& page, const chart& bars, const html_month& month, double left, double width,
              long long top_value) {
-    long long value = spec.value(month);
+    long long value = bars.value(month);
     int top = grid_y(value, top_value);
     std::string x = percent(left);
     std::string bar_width = percent(width);
-    add(page, "\n<g class=\"month\"><title>" + month_text(month) + ": " + spec.value_text(value) + "</title>");
+    add(page, "\n<g class=\"month\"><title>" + month_text(month) + ": " + bars.value_text(value) + "</title>");
     add(page, formatted(R"(<rect class="slot" x="%s" width="%s" y="%d" height="%d"/>)", x.c_str(), bar_width.c_str(),
                         plot_top, plot_height));
     add(page, formatted(R"(<rect class="bar" x="%s" width="%s" y="%d" height="%d"/></g>)", x.c_str(), bar_width.c_str(),
                         top, plot_top + plot_height - top));
 }
 
-void add_chart(std::string& page, const chart& spec, const std::vector<html_month>& months) {
+void add_chart(std::string& page, const chart& bars, const std::vector<html_month>& months) {
     long long largest = 0;
     for (const html_month& month : months) {
-        largest = std::max(largest, std::min(spec.value(month), largest_scale));
+        largest = std::max(largest, std::min(bars.value(month), largest_scale));
     }
-    long long step = spec.step(largest);
+    long long step = bars.step(largest);
     int lines = static_cast<int>(std::max(1LL, (largest + step - 1) / step));
-    const char* id = spec.id;
+    const char* id = bars.id;
 
-    add(page, formatted(R"(<figure class="chart-box"><figcaption id="%s-caption">%s</figcaption>)", id, spec.title));
+    add(page, formatted(R"(<figure class="chart-box"><figcaption id="%s-caption">%s</figcaption>)", id, bars.title));
     add(page, formatted(R"(<svg id="%s" class="chart" role="img" aria-labelledby="%s-title %s-desc" width="100%%")"
                         R"( height="%d" xmlns="http://www.w3.org/2000/svg">)",
                         id, id, id, chart_height));
-    add(page, formatted(R"(<title id="%s-title">%s</title>)", id, spec.title));
+    add(page, formatted(R"(<title id="%s-title">%s</title>)", id, bars.title));
     add(page, formatted(R"(<desc id="%s-desc">One bar per month for %s from %s to %s; the table Month by month)"
                         R"( gives the same figures.</desc>)",
-                        id, spec.measure, month_text(months.front()).c_str(), month_text(months.back()).c_str()));
+                        id, bars.measure, month_text(months.front()).c_str(), month_text(months.back()).c_str()));
     add_grid_lines(page, lines, step);
 
     double slot = 100.0 / static_cast<double>(std::max<std::size_t>(months.size(), fewest_slots));
@@ -210,12 +210,12 @@ void add_chart(std::string& page, const chart& spec, const std::vector<html_mont
     int narrow_step = label_step(months.size(), narrow_labels, wide_step);
     for (std::size_t i = 0; i < months.size(); ++i) {
         double left = start + slot * static_cast<double>(i);
-        add_bar(page, spec, months[i], left + slot * 0.15, slot * 0.7, step * lines);
+        add_bar(page, bars, months[i], left + slot * 0.15, slot * 0.7, step * lines);
         if (i % wide_step == 0) {
             add_month_label(page, months[i], left + slot / 2, i % narrow_step == 0);
         }
     }
-    add_grid_labels(page, spec, lines, step);
+    add_grid_labels(page, bars, lines, step);
     add(page, "\n</svg></figure>\n");
 }
 
