@@ -15,6 +15,7 @@
 #include "analysis/analysis.h"
 #include "base/textfile.h"
 #include "fuzz_support.h"
+#include "support/log_markers.h"
 
 namespace {
 
@@ -32,30 +33,17 @@ constexpr char tariffs[] =
 // or cut there.
 constexpr std::size_t longest_piece = 89;
 
-constexpr const char* close_marker = "Telix Usage Log Closed";
-// The markers that the program looks for before the close marker: a line holding one of them is no close.
-constexpr const char* earlier_markers[] = {
-    "Telix Usage Log Opened.",
-    "Elapsed time online ",
-    "Connected with :",
-    "At phone #",
-    "Settings",
-    "Download using",
-    "Upload using",
-    "++ File :",
-    "Chars per second",
-    "Exiting",
-    "Voice",
-    "Hangup command selected.",
-};
+// The close marker is the table's last row: a line that holds any earlier marker is no close.
+constexpr const char* close_marker =
+    korven::testing_support::markers_in_order[korven::testing_support::marker_count - 1];
 
 bool closes_session(const std::string& piece) {
     const char* text = piece.c_str();  // up to its first NUL byte, as the program sees it
     if (std::strstr(text, close_marker) == nullptr) {
         return false;
     }
-    for (const char* marker : earlier_markers) {
-        if (std::strstr(text, marker) != nullptr) {
+    for (std::size_t row = 0; row + 1 < korven::testing_support::marker_count; ++row) {
+        if (std::strstr(text, korven::testing_support::markers_in_order[row]) != nullptr) {
             return false;
         }
     }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "support/log_markers.h"
 #include "support/program_run.h"
 #include "support/report_layout.h"
 #include "support/whole_run.h"
@@ -29,32 +30,10 @@ const std::string a_call = at("10:00:00", "++ At phone #  : 020-1") + at("10:00:
                            at("10:02:00", "++ Chars per second : 100") +
                            at("10:20:00", "Elapsed time online 00:20:00") + at("10:30:00", "Telix Usage Log Closed.");
 
-// Markers and their fragments, so that random logs reach every kind of line.
-const char* const fragments[] = {"Telix Usage Log Opened.",
-                                 "Elapsed time online ",
-                                 "Connected with :",
-                                 "At phone #",
-                                 "Settings",
-                                 "Download using",
-                                 "Upload using",
-                                 "++ File :",
-                                 "Chars per second",
-                                 "Exiting",
-                                 "Voice",
-                                 "Hangup command selected.",
-                                 "Telix Usage Log Closed",
-                                 ":",
-                                 " ",
-                                 "\t",
-                                 "\n",
-                                 "\r",
-                                 "#",
-                                 "-",
-                                 "+",
-                                 "99999999999",
-                                 "00:00:00",
-                                 "23:59:59",
-                                 "%s%n"};
+// Random logs are made of the markers (support/log_markers.h) and of these bytes and texts that
+// their fields are made of, so that they reach every kind of line.
+const char* const fragments[] = {":", " ", "\t",          "\n",       "\r",       "#",
+                                 "-", "+", "99999999999", "00:00:00", "23:59:59", "%s%n"};
 
 std::string random_log(unsigned seed, std::size_t size) {
     std::mt19937 random(seed);
@@ -63,7 +42,9 @@ std::string random_log(unsigned seed, std::size_t size) {
         if (random() % 3 == 0) {
             log += static_cast<char>(random() % 256);
         } else {
-            log += fragments[random() % std::size(fragments)];
+            std::size_t pick = random() % (testing_support::marker_count + std::size(fragments));
+            log += pick < testing_support::marker_count ? testing_support::markers_in_order[pick]
+                                                        : fragments[pick - testing_support::marker_count];
         }
     }
     return log;

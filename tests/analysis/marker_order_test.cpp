@@ -11,26 +11,13 @@
 #include "analysis/analysis.h"
 #include "report/report.h"
 #include "run/settings.h"
+#include "support/log_markers.h"
 
 namespace korven {
 namespace {
 
-const char* const markers_in_order[] = {
-    "Telix Usage Log Opened.",
-    "Elapsed time online ",
-    "Connected with :",
-    "At phone #",
-    "Settings",
-    "Download using",
-    "Upload using",
-    "++ File :",
-    "Chars per second",
-    "Exiting",
-    "Voice",
-    "Hangup command selected.",
-    "Telix Usage Log Closed",
-};
-constexpr std::size_t marker_count = std::size(markers_in_order);
+using testing_support::marker_count;
+using testing_support::markers_in_order;
 
 // Words behind the markers, so that every kind of line finds the fields it takes.
 const std::string fields = " 01:02:03 w x y z";
