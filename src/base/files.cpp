@@ -143,13 +143,7 @@ void remember_report(const file_identity& file, const char* target) {
     }
 }
 
-int open_without_truncating(const char* path, int flags) {
-    int fd;
-    do {
-        fd = ::open(path, flags | O_WRONLY | O_CLOEXEC | O_NOCTTY, 0666);
-    } while (fd < 0 && errno == EINTR);
-    return fd;
-}
+int open_without_truncating(const char* path, int flags) { return open_retrying(path, flags | O_WRONLY | O_NOCTTY); }
 
 // Writes straight into the open file, once it has proved to be no file that is kept apart; only then
 // is it emptied.
@@ -267,14 +261,26 @@ bool open_for_reading(text_reader& reader, const char* path, const char* default
     return false;
 }
 
+namespace {
+
+// Opens a path that the user gave; false after the message that says why it cannot be written.
+bool open_given_report(text_writer& writer, const char* path) {
+    report_opening opening = open_report(writer, path);
+    if (opening == report_opening::opened) {
+        return true;
+    }
+    const char* refusal = refusal_message(opening);
+    print_error(refusal != nullptr ? refusal : msg::cannot_open_path, path);
+    return false;
+}
+
+}  // namespace
+
 bool open_for_writing(text_writer& writer, const char* path, const char* default_name) {
     if (path != nullptr) {
-        report_opening opening = open_report(writer, path);
-        if (opening == report_opening::opened) {
+        if (open_given_report(writer, path)) {
             return true;
         }
-        const char* refusal = refusal_message(opening);
-        print_error(refusal != nullptr ? refusal : msg::cannot_open_path, path);
         print_error(msg::trying_default, default_name);
     }
     report_opening opening = open_report(writer, default_name);
@@ -290,12 +296,9 @@ bool open_for_writing(text_writer& writer, const char* path, const char* default
 }
 
 bool open_export_for_writing(text_writer& writer, const char* path) {
-    report_opening opening = open_report(writer, path);
-    if (opening == report_opening::opened) {
+    if (open_given_report(writer, path)) {
         return true;
     }
-    const char* refusal = refusal_message(opening);
-    print_error(refusal != nullptr ? refusal : msg::cannot_open_path, path);
     ++files.reports_lost;
     return false;
 }

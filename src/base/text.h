@@ -7,6 +7,9 @@
 
 namespace korven {
 
+/// A decimal digit, 0 to 9, whatever the locale.
+constexpr bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
 /// Copies `length` characters into a field of `capacity` bytes, cut to its first capacity - 1.
 template <std::size_t capacity>
 void copy_text(char (&field)[capacity], const char* text, std::size_t length) {

@@ -20,6 +20,14 @@ namespace korven {
 
 // ---------------------------------------------------------------- reading
 
+int open_retrying(const char* path, int flags) {
+    int fd;
+    do {
+        fd = ::open(path, flags | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
 namespace {
 
 bool is_directory(int fd) {
@@ -29,10 +37,7 @@ bool is_directory(int fd) {
 
 // Opens a file, never a directory: a directory given as a path is a path that cannot be opened.
 int open_file(const char* path, int flags) {
-    int fd;
-    do {
-        fd = ::open(path, flags | O_CLOEXEC, 0666);
-    } while (fd < 0 && errno == EINTR);
+    int fd = open_retrying(path, flags);
     if (fd >= 0 && is_directory(fd)) {
         ::close(fd);
         return -1;
@@ -172,16 +177,6 @@ std::size_t read_piece(text_reader& reader, char* out, std::size_t capacity) {
     return piece.length;
 }
 
-bool read_line(text_reader& reader, std::string& line) {
-    line.clear();
-    constexpr std::size_t longest_part = 4096;  // a longer line comes in parts
-    text_piece piece{};
-    while ((line.empty() || line.back() != '\n') && next_piece(reader, longest_part, piece)) {
-        line.append(piece.text, piece.length);
-    }
-    return !line.empty();
-}
-
 bool identify_file(const text_reader& reader, dev_t& device, ino_t& inode) {
     struct stat status {};
     if (reader.fd < 0 || fstat(reader.fd, &status) != 0) {
@@ -279,10 +274,7 @@ int create_temporary(temporary_file& temporary, const char* target) {
         std::atomic_signal_fence(std::memory_order_seq_cst);
         temporary.in_use = 1;
         std::atomic_signal_fence(std::memory_order_seq_cst);
-        int fd;
-        do {
-            fd = ::open(temporary.path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        } while (fd < 0 && errno == EINTR);
+        int fd = open_retrying(temporary.path, O_WRONLY | O_CREAT | O_EXCL);
         if (fd >= 0) {
             return fd;
         }

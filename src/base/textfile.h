@@ -5,7 +5,6 @@
 
 #include <climits>
 #include <cstddef>
-#include <string>
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -52,6 +51,9 @@ struct text_writer {
     int temporary = -1;             // slot of the temporary that replaces the file when closed, or -1
 };
 
+/// open(2) of `path` with `flags` and O_CLOEXEC (mode 0666 for a new file), tried again while a
+/// signal interrupts it; the descriptor, or -1.
+int open_retrying(const char* path, int flags);
 /// Opens an existing file (not a directory) for reading; false when it cannot.
 bool open_reader(text_reader& reader, const char* path);
 /// The next piece of the text in place: at most `longest` characters (below read_block_size), up
@@ -61,8 +63,6 @@ bool next_piece(text_reader& reader, std::size_t longest, text_piece& piece);
 /// Reads like fgets into a buffer of `capacity` bytes: at most capacity - 1 characters, up to and
 /// including a line feed, then a terminator. Returns the number of characters, 0 at the end.
 std::size_t read_piece(text_reader& reader, char* out, std::size_t capacity);
-/// Reads one whole line of any length, its line feed included; false at the end.
-bool read_line(text_reader& reader, std::string& line);
 /// Device and inode of the open file; false when they cannot be had.
 bool identify_file(const text_reader& reader, dev_t& device, ino_t& inode);
 void close_reader(text_reader& reader);

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "base/messages.h"
+#include "base/text.h"
 
 namespace korven {
 
@@ -15,8 +16,6 @@ struct period_state {
 period_state periods{};
 
 constexpr int last_two_digit_year_of_1900s = 80;  // 80 to 99 are 1980 to 1999; the rest are 20xx
-
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // Reads `count` digits at `text` into `value`; false when any of them is not a digit.
 bool read_digits(const char* text, int count, int& value) {

@@ -110,8 +110,6 @@ void warn(check_state& check, const std::string& text) {
 
 std::string quoted(const std::string& text) { return '"' + text + '"'; }
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
 // HH:MM with hours 00 to 23 and minutes 00 to 59, or 24:00 for the end of the day.
 bool is_clock_text(const std::string& text) {
     if (text.size() != 5 || !is_digit(text[0]) || !is_digit(text[1]) || text[2] != ':' || !is_digit(text[3]) ||
@@ -123,18 +121,10 @@ bool is_clock_text(const std::string& text) {
     return (hours < 24 && minutes < 60) || text == "24:00";
 }
 
-// Letters A to Z equal their lower-case forms, as the pricing compares prefixes.
+// Prefixes that the pricing takes for one, letters A to Z equal to their lower-case forms.
 bool same_prefix(const std::string& a, const std::string& b) {
-    auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (fold(a[i]) != fold(b[i])) {
-            return false;
-        }
-    }
-    return true;
+    prefix_order before;
+    return !before(a.c_str(), b.c_str()) && !before(b.c_str(), a.c_str());
 }
 
 void check_prefix(check_state& check, const std::string& prefix) {

@@ -51,8 +51,6 @@ bool take_field(char*& cursor, const delimiter_set& delimiters, char*& field) {
     return true;
 }
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
 // The end of the digits from `p`.
 const char* skip_digits(const char* p) {
     while (is_digit(*p)) {
@@ -169,17 +167,6 @@ void read_tariff_line(char* line, unsigned long long line_number) {
     }
 }
 
-// The remembered tail serves the list that load_tariffs builds; any other list is walked.
-tariff_entry* last_row_of(tariff_entry* list) {
-    if (list == tariffs.tariff_list && tariffs.last_row != nullptr) {
-        return tariffs.last_row;
-    }
-    while (list->next != nullptr) {
-        list = list->next;
-    }
-    return list;
-}
-
 // Adds the row behind the others of its prefix; false when memory runs out for a new prefix.
 bool index_row(tariff_entry* row) {
     try {
@@ -268,7 +255,7 @@ tariff_entry* append_tariff(tariff_entry* list, const char* prefix, const char* 
     if (list == nullptr) {
         list = row;
     } else {
-        last_row_of(list)->next = row;
+        tariffs.last_row->next = row;
     }
     tariffs.last_row = row;
     return list;

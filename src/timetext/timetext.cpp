@@ -4,6 +4,8 @@
 #include <initializer_list>
 #include <limits>
 
+#include "base/text.h"
+
 namespace korven {
 
 namespace {
@@ -17,7 +19,6 @@ std::int32_t saturate(std::int64_t value) {
 }
 
 bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
