@@ -1,5 +1,6 @@
 #include "report/exports.h"
 
+#include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 
@@ -76,6 +77,22 @@ std::int64_t cost_in_cents(float cost) {
     }
     // strtoll saturates a value beyond the 64-bit range and reads "nan" or "inf" as 0.
     return std::strtoll(digits.c_str(), nullptr, 10);
+}
+
+std::string cents_text(std::int64_t cents) {
+    const char* sign = cents < 0 ? "-" : "";
+    std::uint64_t magnitude = cents < 0 ? 0 - static_cast<std::uint64_t>(cents) : static_cast<std::uint64_t>(cents);
+    char text[40];
+    std::snprintf(text, sizeof text, "%s%" PRIu64 ".%02" PRIu64, sign, magnitude / 100, magnitude % 100);
+    return text;
+}
+
+std::int64_t saturating_add(std::int64_t a, std::int64_t b) {
+    std::int64_t sum = 0;
+    if (__builtin_add_overflow(a, b, &sum)) {
+        return b < 0 ? INT64_MIN : INT64_MAX;
+    }
+    return sum;
 }
 
 void reset_export_state() {

@@ -43,6 +43,10 @@ void close_exports();
 std::string cost_text(float cost);
 /// The cost in hundredths, exactly as cost_text rounds it (saturated to the 64-bit range).
 std::int64_t cost_in_cents(float cost);
+/// Hundredths as money is written: an optional "-", the units, a full stop and two digits.
+std::string cents_text(std::int64_t cents);
+/// a + b, saturated to the 64-bit range, so that absurd costs add up without overflowing.
+std::int64_t saturating_add(std::int64_t a, std::int64_t b);
 
 /// Closes every export and forgets its data; for tests and the end of a run.
 void reset_export_state();

@@ -18,6 +18,9 @@ struct html_state {
     text_writer page;              // the page's file, open while the log is read
     std::string period;            // the period selected, as the heading says it
     std::vector<html_call> calls;  // the calls of the period, texts in UTF-8
+    bool any_dated;                // a call's date could be read: first_date and last_date hold
+    calendar_date first_date;      // the earliest date of a call
+    calendar_date last_date;       // the latest date of a call
     bool out_of_memory;            // a call could not be kept: the page is not written
 };
 
@@ -54,25 +57,34 @@ html_month page_month(const month_totals& totals) {
 }
 
 // The totals of the month table's last row, with the dates of the first and the last call.
-html_totals page_totals(const std::vector<html_call>& calls) {
+html_totals page_totals() {
     month_totals sum = all_months_total();
     html_totals totals{sum.calls, sum.online_seconds, sum.cost_cents, sum.downloads, sum.uploads, {}, {}};
-    for (const html_call& call : calls) {
-        // An ISO date sorts as its text; a date that cannot be read is left out.
-        if (call.date.size() == 10) {
-            if (totals.first_date.empty() || call.date < totals.first_date) {
-                totals.first_date = call.date;
-            }
-            totals.last_date = std::max(totals.last_date, call.date);
-        }
+    if (html.any_dated) {
+        totals.first_date = iso_date(html.first_date);
+        totals.last_date = iso_date(html.last_date);
     }
     return totals;
+}
+
+// Calls whose date cannot be read take no part in the first and the last date.
+void note_date(const completed_call& call) {
+    if (!call.date_known) {
+        return;
+    }
+    if (!html.any_dated || call.date < html.first_date) {
+        html.first_date = call.date;
+    }
+    if (!html.any_dated || html.last_date < call.date) {
+        html.last_date = call.date;
+    }
+    html.any_dated = true;
 }
 
 html_report_data page_data() {
     html_report_data data;
     data.period = html.period;
-    data.totals = page_totals(html.calls);
+    data.totals = page_totals();
     for (const month_totals& month : month_by_month()) {
         data.months.push_back(page_month(month));
     }
@@ -98,6 +110,7 @@ void add_html_call(const completed_call& call) {
     }
     try {
         html.calls.push_back(page_call(call));
+        note_date(call);
     } catch (const std::bad_alloc&) {
         html.out_of_memory = true;
         html.calls = {};

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <map>
 
+#include "report/exports.h"
 #include "report/html_style.h"
 #include "timetext/timetext.h"
 
@@ -31,23 +32,8 @@ std::string formatted(const char* format, values... arguments) {
     return text;
 }
 
-std::string money_text(cents_count cents) {
-    const char* sign = cents < 0 ? "-" : "";
-    cents_count size = cents < 0 ? -cents : cents;
-    return formatted("%s%lld.%02lld", sign, static_cast<long long>(size / 100), static_cast<long long>(size % 100));
-}
-
 std::string duration_of(std::int64_t seconds) {
     return format_duration(static_cast<seconds_count>(std::clamp<std::int64_t>(seconds, 0, INT32_MAX))).text;
-}
-
-// A cost that the float arithmetic made absurd saturates instead of overflowing.
-std::int64_t saturating_sum(std::int64_t a, std::int64_t b) {
-    std::int64_t sum = 0;
-    if (__builtin_add_overflow(a, b, &sum)) {
-        return b < 0 ? INT64_MIN : INT64_MAX;
-    }
-    return sum;
 }
 
 std::string count_text(long count) { return formatted("%ld", count); }
@@ -88,7 +74,7 @@ long long time_step(long long largest) {
 }
 
 std::string cost_tick(long long cents, long long step) {
-    return step % 100 == 0 ? formatted("%lld", cents / 100) : money_text(cents);
+    return step % 100 == 0 ? formatted("%lld", cents / 100) : cents_text(cents);
 }
 
 std::string time_tick(long long seconds, long long step) {
@@ -118,7 +104,7 @@ struct chart {
 
 long long month_cost(const html_month& month) { return month.cost_cents; }
 long long month_online(const html_month& month) { return month.online_seconds; }
-std::string cost_value_text(long long cents) { return money_text(cents); }
+std::string cost_value_text(long long cents) { return cents_text(cents); }
 std::string online_value_text(long long seconds) { return duration_of(seconds); }
 
 constexpr chart cost_chart = {"cost-chart", "Cost per month", "the cost of the calls", month_cost, cost_value_text,
@@ -240,7 +226,7 @@ void add_totals(std::string& page, const html_totals& totals) {
     const item items[] = {
         {"total-calls", "Calls", count_text(totals.calls)},
         {"total-online", "Online time", duration_of(totals.online_seconds)},
-        {"total-cost", "Cost", money_text(totals.cost_cents)},
+        {"total-cost", "Cost", cents_text(totals.cost_cents)},
         {"total-downloads", "Downloads", count_text(totals.downloads)},
         {"total-uploads", "Uploads", count_text(totals.uploads)},
         {"first-date", "First call", totals.first_date.empty() ? "none" : totals.first_date},
@@ -262,7 +248,7 @@ void add_month_row(std::string& page, std::string_view month, long calls, std::i
     add_cell(page, cell::row_header, "c-month", "Month", month);
     add_cell(page, cell::data, "num c-calls", "Calls", count_text(calls));
     add_cell(page, cell::data, "num c-online", "Online time", duration_of(online));
-    add_cell(page, cell::data, "num c-cost", "Cost", money_text(cost));
+    add_cell(page, cell::data, "num c-cost", "Cost", cents_text(cost));
     add_cell(page, cell::data, "num c-down", "Downloads", count_text(downloads));
     add_cell(page, cell::data, "num c-up", "Uploads", count_text(uploads));
     add(page, "</tr>\n");
@@ -308,7 +294,7 @@ void add_system_row(std::string& page, std::size_t rank, const html_system& syst
     add_cell(page, cell::data, "c-phone", "First number", system.first_phone);
     add_cell(page, cell::data, "num c-calls", "Calls", count_text(system.calls));
     add_cell(page, cell::data, "num c-online", "Online time", duration_of(system.online_seconds));
-    add_cell(page, cell::data, "num c-cost", "Cost", money_text(system.cost_cents));
+    add_cell(page, cell::data, "num c-cost", "Cost", cents_text(system.cost_cents));
     add_cell(page, cell::data, "num c-down", "Downloads", count_text(system.downloads));
     add_cell(page, cell::data, "num c-up", "Uploads", count_text(system.uploads));
     add(page,
@@ -356,7 +342,7 @@ void add_calls(std::string& page, const std::vector<html_call>& calls) {
         add_cell(page, cell::data, "c-phone", "Number", call.phone);
         add_cell(page, cell::data, "c-name", "System", call.system);
         add_cell(page, cell::data, "num c-online", "Online time", call.online);
-        add_cell(page, cell::data, "num c-cost", "Cost", money_text(call.cost_cents));
+        add_cell(page, cell::data, "num c-cost", "Cost", cents_text(call.cost_cents));
         add(page, "</tr>\n");
     }
     add(page, "</tbody></table></section>\n");
@@ -393,8 +379,8 @@ std::vector<html_system> rank_systems(const std::vector<html_call>& calls) {
         auto [entry, is_new] = by_name.try_emplace(call.system, html_system{call.system, call.phone, 0, 0, 0, 0, 0});
         html_system& system = entry->second;
         system.calls += 1;
-        system.online_seconds = saturating_sum(system.online_seconds, call.online_seconds);
-        system.cost_cents = saturating_sum(system.cost_cents, call.cost_cents);
+        system.online_seconds = saturating_add(system.online_seconds, call.online_seconds);
+        system.cost_cents = saturating_add(system.cost_cents, call.cost_cents);
         system.downloads += call.downloads;
         system.uploads += call.uploads;
     }

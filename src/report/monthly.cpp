@@ -30,10 +30,7 @@ int month_key(int year, int month) { return year * 12 + (month - 1); }
 void add_call(month_totals& totals, const completed_call& call) {
     ++totals.calls;
     totals.online_seconds += call.online_seconds;
-    std::int64_t cents = cost_in_cents(call.cost);
-    if (__builtin_add_overflow(totals.cost_cents, cents, &totals.cost_cents)) {
-        totals.cost_cents = cents < 0 ? INT64_MIN : INT64_MAX;
-    }
+    totals.cost_cents = saturating_add(totals.cost_cents, cost_in_cents(call.cost));
     totals.downloads += call.downloads;
     totals.uploads += call.uploads;
 }
@@ -41,9 +38,7 @@ void add_call(month_totals& totals, const completed_call& call) {
 void add_totals(month_totals& sum, const month_totals& part) {
     sum.calls += part.calls;
     sum.online_seconds += part.online_seconds;
-    if (__builtin_add_overflow(sum.cost_cents, part.cost_cents, &sum.cost_cents)) {
-        sum.cost_cents = part.cost_cents < 0 ? INT64_MIN : INT64_MAX;
-    }
+    sum.cost_cents = saturating_add(sum.cost_cents, part.cost_cents);
     sum.downloads += part.downloads;
     sum.uploads += part.uploads;
 }
@@ -59,17 +54,9 @@ std::string duration_of(std::int64_t seconds) {
     return text;
 }
 
-std::string money_of(std::int64_t cents) {
-    const char* sign = cents < 0 ? "-" : "";
-    std::uint64_t magnitude = cents < 0 ? 0 - static_cast<std::uint64_t>(cents) : static_cast<std::uint64_t>(cents);
-    char text[40];
-    std::snprintf(text, sizeof text, "%s%" PRIu64 ".%02" PRIu64, sign, magnitude / 100, magnitude % 100);
-    return text;
-}
-
 void print_line(const char* label, const month_totals& totals) {
     print_out(line_format, label, totals.calls, duration_of(totals.online_seconds).c_str(),
-              money_of(totals.cost_cents).c_str(), totals.downloads, totals.uploads);
+              cents_text(totals.cost_cents).c_str(), totals.downloads, totals.uploads);
 }
 
 }  // namespace
