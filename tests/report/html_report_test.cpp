@@ -259,6 +259,19 @@ TEST(HtmlRun, WritesThePageOfThePeriodWithTheNamesInUtf8) {
     EXPECT_NE(std::string::npos, page.find("<title>1991-11: 00:10:47</title>"));
 }
 
+TEST(HtmlRun, FirstAndLastDateAreThoseOfCallsWhoseDateCanBeRead) {
+    // "\x81\x81-11-14" is no date, and in UTF-8 it is as long as an ISO date: it must not be taken for one.
+    const std::string log = two_month_log +
+                            "\x81\x81-11-14  21:00:00  Connected with : Undated\r\n"
+                            "\x81\x81-11-14  21:05:00  Elapsed time online 00:05:00\r\n";
+    auto result = run_korven({"--html=calls.html"}, {{"TELIX.USE", log}, {"KORVEN.PAY", ""}});
+    EXPECT_EQ(0, result.status);
+    const std::string& page = result.files["calls.html"];
+    EXPECT_NE(std::string::npos, page.find("id=\"total-calls\">3<"));
+    EXPECT_NE(std::string::npos, page.find("id=\"first-date\">1991-11-14<"));
+    EXPECT_NE(std::string::npos, page.find("id=\"last-date\">1992-01-02<"));
+}
+
 TEST(HtmlRun, TheUsageLogIsNeverOverwrittenAndARunWithoutThePageWritesNone) {
     auto refused = run_korven({"--html=TELIX.USE"}, {{"TELIX.USE", two_month_log}, {"KORVEN.PAY", ""}});
     EXPECT_EQ(1, refused.status);  // a page that is not written is a report lost
