@@ -33,7 +33,15 @@ std::string file_bytes(const fs::path& path) {
 pid_t start_program(const fs::path& folder, const program_call& call) {
     fs::path input = beside(folder, ".stdin");
     std::ofstream(input, std::ios::binary) << call.input;
-    std::vector<std::string> words{KORVEN_BINARY};
+    // A run as another user starts a copy beside the folder: that user may not reach the build folder.
+    std::string program = KORVEN_BINARY;
+    if (call.user >= 0) {
+        fs::path copy = beside(folder, ".korven");
+        fs::copy_file(program, copy, fs::copy_options::overwrite_existing);
+        fs::permissions(copy, fs::perms(0755));
+        program = copy.string();
+    }
+    std::vector<std::string> words{program};
     words.insert(words.end(), call.arguments.begin(), call.arguments.end());
     std::vector<char*> argv;
     argv.reserve(words.size() + 1);
@@ -72,7 +80,7 @@ pid_t start_program(const fs::path& folder, const program_call& call) {
                                setuid(static_cast<uid_t>(call.user)) != 0)) {
             _exit(123);
         }
-        execv(KORVEN_BINARY, argv.data());
+        execv(program.c_str(), argv.data());
         _exit(121);
     }
     return child;
@@ -83,7 +91,7 @@ program_outcome wait_for_program(const fs::path& folder, pid_t child) {
     waitpid(child, &status, 0);
     program_outcome outcome{WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status),
                             file_bytes(beside(folder, ".stdout")), file_bytes(beside(folder, ".stderr"))};
-    for (const char* suffix : {".stdin", ".stdout", ".stderr"}) {
+    for (const char* suffix : {".stdin", ".stdout", ".stderr", ".korven"}) {
         fs::remove(beside(folder, suffix));
     }
     return outcome;
