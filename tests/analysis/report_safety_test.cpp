@@ -262,7 +262,7 @@ TEST_F(ReportSafety, AReportThatCannotBeWrittenWholeKeepsItsPreviousContents) {
     EXPECT_EQ("\nError writing KORVEN.TLC\nError writing KORVEN.STT", outcome.err);
     EXPECT_EQ(before, tree());
 
-    // A report that fits is written, and a lost one still makes the status 1.
+    // Reports that fit the limit are written whole: the status is 0 again.
     make("TELIX.USE", sessions(3));
     outcome = run_program(folder, call);
     EXPECT_EQ(0, outcome.status);

@@ -114,8 +114,9 @@ def main():
             check(int(row["downloads"]) == sum(t["direction"] == "download" for t in moved), where + ": downloads")
             check(int(row["uploads"]) == sum(t["direction"] == "upload" for t in moved), where + ": uploads")
         check(names_in_log == {"December Board"}, "whole names as UTF-8 of their 437 bytes: %r" % names_in_log)
-        check(all(t["file"] == "C:\\DL\\F\u00fcR.ZIP" for t in transfers if t["time"] == "20:00:10"),
-              "file names as UTF-8")
+        named = [t["file"] for t in transfers if t["time"] == "20:00:10"]
+        check(len(named) == 3 and all(name == "C:\\DL\\F\u00fcR.ZIP" for name in named),
+              "file names as UTF-8: %r" % named)
 
         # The month table's total line: calls, online time, cost, downloads, uploads.
         total = [line for line in run.stdout.decode("ascii").split("\n") if line.startswith("Total")]

@@ -58,6 +58,7 @@ protected:
                                               << "2- 01:00-02:00 1 2 3 4 " << std::string(8 << 20, '7') << "\n"
                                               << "3- 01:00-02:00 1 2 3 4\n";
         reset_tariff_state();
+        news_counted = 0;
     }
     void TearDown() override {
         counting_new = false;
