@@ -111,7 +111,7 @@ int read_key();
 /// Restores the terminal if a question left it changed; safe to call at any time.
 void restore_terminal();
 
-/// Room for any call line: its columns, and a price of up to 43 characters (the largest float).
+/// Room for any call line: its columns, and a price of the largest float (checked where it is written).
 inline constexpr std::size_t call_line_size = 128;
 /// Writes into `out` the call line that "\n%8.8s %8.8s %17.17s %-17.17s %8.8s %6.2f" gives for the
 /// texts and the cost widened to double, without printf; returns its length.

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <string_view>
 
 #include "analysis/analysis.h"
@@ -66,12 +67,18 @@ char* put_column(char* out, const char* text, std::size_t width, bool left_align
     return left_aligned ? std::fill_n(out, padding, ' ') : out;
 }
 
+// A sign, the digits of the largest float, the full stop and two decimals.
+constexpr std::size_t longest_price = 1 + (std::numeric_limits<float>::max_exponent10 + 1) + 1 + 2;
+// The line feed, then the five texts, each with the blank behind it, before the price.
+constexpr std::size_t call_columns = 1 + (8 + 1) + (8 + 1) + (17 + 1) + (17 + 1) + (8 + 1);
+static_assert(call_columns + longest_price <= call_line_size, "a call line with any price fits its buffer");
+
 // A float widened to double as "%6.2f" writes it. Below 2^24 the cost times 100 is exact in a
 // double (24 bits times the 5 of 25, times 4), and rounding it to an integer, ties to even, is the
 // rounding printf makes; from 2^24 on a float is a whole number, below 2^128.
 char* put_price(char* out, float cost) {
     constexpr std::size_t price_width = 6;
-    char text[48];  // the largest float has 39 digits
+    char text[longest_price];
     char* end = text + sizeof text;
     char* start = end;
     double magnitude = std::fabs(static_cast<double>(cost));

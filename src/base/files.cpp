@@ -16,8 +16,8 @@ namespace korven {
 
 namespace {
 
-// Reports of a run that are kept apart from each other; more than the program ever opens.
-constexpr std::size_t remembered_reports = 16;
+// Reports of a run that are kept apart from each other: as many as may be open at once.
+constexpr std::size_t remembered_reports = temporary_slots;
 
 struct file_identity {
     bool known;    // the file exists, and device and inode are its own

@@ -1,9 +1,11 @@
 #include "tariff/tariff_check.h"
 
+#include <algorithm>
 #include <bitset>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/messages.h"
@@ -39,6 +41,17 @@ constexpr skip_reason skip_reasons[] = {
     {"First", "a header word"},
     {"minutes", "a header word"},
 };
+
+// Every marker the reader skips a line for has its reason here, and no other.
+constexpr bool reasons_cover_the_markers() {
+    if (std::size(skip_reasons) != std::size(tariff_skip_markers)) {
+        return false;
+    }
+    return std::ranges::all_of(tariff_skip_markers, [](std::string_view marker) {
+        return std::ranges::any_of(skip_reasons, [marker](const skip_reason& skip) { return skip.marker == marker; });
+    });
+}
+static_assert(reasons_cover_the_markers(), "each skip marker of the tariff reader needs its reason");
 
 constexpr const char* number_names[] = {"first minutes", "rate", "unit minutes", "unit price"};
 
