@@ -1,5 +1,5 @@
 // Reading the usage log: the call being rebuilt, the session buffer with its keep/remove split,
-// and the completion of a call with its line in the call list.
+// and the completion of a call into the one record that every report takes.
 #pragma once
 
 #include <cstddef>
@@ -7,6 +7,8 @@
 #include <string_view>
 
 #include "base/textfile.h"
+#include "report/reports.h"
+#include "timetext/calendar.h"
 
 namespace korven {
 
@@ -33,18 +35,24 @@ struct transfer_values {
 
 enum class direction { none, download, upload };
 
+/// What the analysis takes from the command line.
+struct analysis_settings {
+    const char* log_path;  // /U: the usage log, nullptr for TELIX.USE
+    bool split_enabled;    // write the log back split into kept and removed sessions
+    bool manual_mode;      // ask the user about every session
+    bool memory_report;    // print the free memory around every session release
+    period dates;          // --from, --to: the calls taken into account
+};
+
 struct analysis_state {
     call_fields call_record{};                       // the call being rebuilt
     transfer_values pending_transfer{};              // the transfer being logged
     direction transfer_direction = direction::none;  // where the next transfer goes
     bool call_finished = true;                       // no call is open
     bool session_has_no_call = true;                 // the current session has shown no call activity yet
-    bool compare_call_lines = false;                 // the fuzz target's check of each call line against printf
-    long call_lines_unlike_printf = 0;               // lines that failed it; neither is touched by a reset
+    long undated_calls = 0;                          // calls left out of a limited period: their date cannot be read
+    analysis_settings settings{};                    // the settings of the run
     text_reader log;                                 // the usage log
-    text_writer call_list;                           // KORVEN.TLC
-    text_writer kept_sessions;                       // KORVEN.USE, open only with the split on
-    text_writer removed_sessions;                    // KORVEN.TRS, open only with the split on
 };
 
 extern analysis_state analysis;
@@ -70,8 +78,8 @@ struct session_buffer {
 
 extern session_buffer sess1;
 
-/// Reads the whole log and writes the reports; 0 when done, 1 when the log cannot be opened.
-int analyse_log(const char* log_path);
+/// Reads the whole log and writes the reports; false when the log cannot be opened.
+bool analyse_log(const analysis_settings& settings, const report_settings& reports);
 
 /// The number of rows in the marker table, and the marker of a row.
 std::size_t marker_rows();
@@ -111,18 +119,13 @@ int read_key();
 /// Restores the terminal if a question left it changed; safe to call at any time.
 void restore_terminal();
 
-/// Room for any call line: its columns, and a price of the largest float (checked where it is written).
-inline constexpr std::size_t call_line_size = 128;
-/// Writes into `out` the call line that "\n%8.8s %8.8s %17.17s %-17.17s %8.8s %6.2f" gives for the
-/// texts and the cost widened to double, without printf; returns its length.
-std::size_t format_call_line(char (&out)[call_line_size], const char* date, const char* time, const char* phone,
-                             const char* name, const char* online, float cost);
-/// Writes the call list's header line.
-void write_call_list_header();
-/// Completes the open call once: settles it, merges it into the statistics and writes its line.
+/// Completes the open call once: settles it and, when it lies in the period, hands it to the reports.
 void finish_call();
 /// Makes sure the call has an online time (or "error") and prices it.
 void settle_call();
+/// With a limited period, says on the standard error stream how many calls were left out because
+/// their date could not be read; nothing when there were none.
+void report_undated_calls();
 /// Empties the call record and both transfer lists for the next call.
 void reset_call();
 

@@ -1,13 +1,8 @@
 // The one pass over the usage log: open the log and the reports, hand every line to the session
-// buffer and the recogniser, and at the end write the statistics and close everything.
+// buffer and the recogniser, and at the end close the reports.
 #include "analysis/analysis.h"
 #include "base/files.h"
 #include "base/messages.h"
-#include "report/exports.h"
-#include "report/period.h"
-#include "report/report.h"
-#include "run/options.h"
-#include "run/settings.h"
 
 namespace korven {
 
@@ -16,41 +11,18 @@ analysis_state analysis{};
 namespace {
 
 constexpr char default_log_name[] = "TELIX.USE";
-constexpr char default_call_list_name[] = "KORVEN.TLC";
-constexpr char default_kept_name[] = "KORVEN.USE";
-constexpr char default_removed_name[] = "KORVEN.TRS";
-constexpr char default_statistics_name[] = "KORVEN.STT";
 
 static_assert(line_buffer_size - 1 < read_block_size, "a piece of the log must fit a block of its reader");
 
-void open_reports() {
-    open_for_writing(analysis.call_list, run_settings.call_list_path, default_call_list_name);
-    write_call_list_header();
-    if (run_settings.split_enabled || run_settings.manual_mode) {
-        open_for_writing(analysis.kept_sessions, run_settings.kept_path, default_kept_name);
-        open_for_writing(analysis.removed_sessions, run_settings.removed_path, default_removed_name);
-    }
-    open_for_writing(reports.statistics, run_settings.statistics_path, default_statistics_name);
-    open_exports(run_options);
-}
-
-void close_files() {
-    close_reader(analysis.log);
-    close_writer(analysis.kept_sessions);
-    close_writer(analysis.removed_sessions);
-    close_writer(analysis.call_list);
-    close_writer(reports.statistics);
-    close_exports();
-}
-
 }  // namespace
 
-int analyse_log(const char* log_path) {
-    if (!open_for_reading(analysis.log, log_path, default_log_name)) {
-        return 1;
+bool analyse_log(const analysis_settings& settings, const report_settings& reports) {
+    analysis.settings = settings;
+    if (!open_for_reading(analysis.log, settings.log_path, default_log_name)) {
+        return false;
     }
     protect_usage_log(analysis.log);
-    open_reports();
+    open_reports(reports);
     text_piece line{};
     while (next_piece(analysis.log, line_buffer_size - 1, line)) {
         if (!append_session_line(line.text, line.length)) {
@@ -59,20 +31,22 @@ int analyse_log(const char* log_path) {
         }
         recognise_line(line.text);
     }
-    write_totals(reports.statistics_tree, reports.statistics);
-    report_undated_calls(run_options.dates);
-    close_files();
-    return 0;
+    report_undated_calls();
+    close_reader(analysis.log);
+    close_reports();
+    return true;
 }
 
 void reset_analysis_state() {
-    close_files();
+    close_reader(analysis.log);
     free_session_lines(sess1);
     analysis.call_record = call_fields{};
     analysis.pending_transfer = transfer_values{};
     analysis.transfer_direction = direction::none;
     analysis.call_finished = true;
     analysis.session_has_no_call = true;
+    analysis.undated_calls = 0;
+    analysis.settings = analysis_settings{};
 }
 
 }  // namespace korven

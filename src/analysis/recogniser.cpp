@@ -14,8 +14,7 @@
 #include "base/files.h"
 #include "base/messages.h"
 #include "base/text.h"
-#include "report/report.h"
-#include "run/settings.h"
+#include "report/reports.h"
 #include "timetext/timetext.h"
 
 namespace korven {
@@ -283,7 +282,7 @@ void take_speed(const char* cursor) {
     transfer_values& transfer = analysis.pending_transfer;
     transfer.cps = speed_value(speed);
     transfer_list& list =
-        analysis.transfer_direction == direction::upload ? reports.upload_list : reports.download_list;
+        analysis.transfer_direction == direction::upload ? transfers.upload_list : transfers.download_list;
     append_transfer(list, transfer.file_name, transfer.protocol, transfer.cps);
 }
 

@@ -12,7 +12,6 @@
 #include "base/files.h"
 #include "base/memory.h"
 #include "base/messages.h"
-#include "run/settings.h"
 
 namespace korven {
 
@@ -155,17 +154,17 @@ bool append_session_line(const char* line, std::size_t length) {
 }
 
 void close_session() {
-    if (!run_settings.split_enabled) {
+    if (!analysis.settings.split_enabled) {
         return;
     }
-    bool keep = run_settings.manual_mode ? user_keeps_session() : !analysis.session_has_no_call;
-    write_session_lines(keep ? analysis.kept_sessions : analysis.removed_sessions, sess1);
+    bool keep = analysis.settings.manual_mode ? user_keeps_session() : !analysis.session_has_no_call;
+    write_session_lines(split_log_file(keep), sess1);
 }
 
 void release_session() {
     report_free_memory();
     free_session_lines(sess1);
-    if (run_settings.memory_report) {
+    if (analysis.settings.memory_report) {
         give_back_free_memory();
     }
     report_free_memory();
@@ -218,7 +217,7 @@ unsigned long free_memory_bytes() {
 }
 
 void report_free_memory() {
-    if (run_settings.memory_report) {
+    if (analysis.settings.memory_report) {
         print_out(msg::free_memory, free_memory_bytes());
     }
 }

@@ -1,12 +1,22 @@
-#include "report/csv_export.h"
-
+// --csv and --transfers: the calls and the transfers as CSV files (RFC 4180) for spreadsheets, a
+// header row, then one row per call or per transfer, texts converted from code page 437 to UTF-8.
 #include <string>
 
 #include "base/codepage.h"
+#include "base/files.h"
+#include "report/rows.h"
+#include "report/totals.h"
 
 namespace korven {
 
 namespace {
+
+struct csv_state {
+    text_writer calls;      // --csv, open while the log is read
+    text_writer transfers;  // --transfers, open while the log is read
+};
+
+csv_state csv{};
 
 // Rows end with CR LF, as RFC 4180 asks: the writer puts the CR before every line feed.
 constexpr char calls_header[] = "date,time,phone,system,online seconds,online,cost,downloads,uploads\n";
@@ -33,6 +43,30 @@ void write_transfers(text_writer& file, const completed_call& call, const transf
     }
 }
 
+void write_call_row(text_writer& file, const completed_call& call) {
+    write_row(file, date_field(call) + ',' + text_field(call.time) + ',' + text_field(call.phone) + ',' +
+                        text_field(call.name) + ',' + std::to_string(call.online_seconds) + ',' +
+                        text_field(call.online) + ',' + csv_field(cost_text(call.cost)) + ',' +
+                        std::to_string(call.downloads) + ',' + std::to_string(call.uploads));
+}
+
+// Opens the file that the option names, with its header row, and closes it.
+bool csv_file_report(text_writer& file, report_step step, const char* path, const char* header,
+                     std::size_t header_length) {
+    switch (step) {
+        case report_step::open:
+            if (path != nullptr && open_export_for_writing(file, path)) {
+                write_text(file, header, header_length);
+            }
+            return is_open(file);
+        case report_step::close:
+        case report_step::reset: close_writer(file); break;
+        case report_step::take_call:
+        case report_step::after_run: break;
+    }
+    return false;
+}
+
 }  // namespace
 
 std::string csv_field(std::string_view text) {
@@ -50,20 +84,23 @@ std::string csv_field(std::string_view text) {
     return quoted;
 }
 
-void write_calls_header(text_writer& file) { write_text(file, calls_header, sizeof calls_header - 1); }
-
-void write_call_row(text_writer& file, const completed_call& call) {
-    write_row(file, date_field(call) + ',' + text_field(call.time) + ',' + text_field(call.phone) + ',' +
-                        text_field(call.name) + ',' + std::to_string(call.online_seconds) + ',' +
-                        text_field(call.online) + ',' + csv_field(cost_text(call.cost)) + ',' +
-                        std::to_string(call.downloads) + ',' + std::to_string(call.uploads));
+bool calls_csv_report(report_step step, const report_input& input) {
+    if (step == report_step::take_call) {
+        write_call_row(csv.calls, *input.call);
+        return false;
+    }
+    const char* path = step == report_step::open ? input.settings->csv_path : nullptr;
+    return csv_file_report(csv.calls, step, path, calls_header, sizeof calls_header - 1);
 }
 
-void write_transfers_header(text_writer& file) { write_text(file, transfers_header, sizeof transfers_header - 1); }
-
-void write_transfer_rows(text_writer& file, const completed_call& call) {
-    write_transfers(file, call, call.first_download, "download");
-    write_transfers(file, call, call.first_upload, "upload");
+bool transfers_csv_report(report_step step, const report_input& input) {
+    if (step == report_step::take_call) {
+        write_transfers(csv.transfers, *input.call, input.call->first_download, "download");
+        write_transfers(csv.transfers, *input.call, input.call->first_upload, "upload");
+        return false;
+    }
+    const char* path = step == report_step::open ? input.settings->transfers_path : nullptr;
+    return csv_file_report(csv.transfers, step, path, transfers_header, sizeof transfers_header - 1);
 }
 
 }  // namespace korven

@@ -1,5 +1,4 @@
-#include "report/html_export.h"
-
+// --html=FILE: the calls of the period gathered while the log is read, and the page written at the end.
 #include <algorithm>
 #include <new>
 
@@ -7,8 +6,7 @@
 #include "base/files.h"
 #include "base/messages.h"
 #include "report/html_report.h"
-#include "report/monthly.h"
-#include "run/options.h"
+#include "report/rows.h"
 
 namespace korven {
 
@@ -18,6 +16,7 @@ struct html_state {
     text_writer page;              // the page's file, open while the log is read
     std::string period;            // the period selected, as the heading says it
     std::vector<html_call> calls;  // the calls of the period, texts in UTF-8
+    totals_by_month by_month;      // the calls of the period by month
     bool any_dated;                // a call's date could be read: first_date and last_date hold
     calendar_date first_date;      // the earliest date of a call
     calendar_date last_date;       // the latest date of a call
@@ -40,31 +39,14 @@ std::string period_text(const period& dates) {
 }
 
 html_call page_call(const completed_call& call) {
-    return {call.date_known ? iso_date(call.date) : cp437_to_utf8(call.log_date),
-            cp437_to_utf8(call.time),
-            cp437_to_utf8(call.phone),
-            cp437_to_utf8(call.name),
-            cp437_to_utf8(call.online),
-            call.online_seconds,
-            cost_in_cents(call.cost),
-            call.downloads,
-            call.uploads};
-}
-
-html_month page_month(const month_totals& totals) {
-    return {totals.year,       totals.month,     totals.calls,  totals.online_seconds,
-            totals.cost_cents, totals.downloads, totals.uploads};
-}
-
-// The totals of the month table's last row, with the dates of the first and the last call.
-html_totals page_totals() {
-    month_totals sum = all_months_total();
-    html_totals totals{sum.calls, sum.online_seconds, sum.cost_cents, sum.downloads, sum.uploads, {}, {}};
-    if (html.any_dated) {
-        totals.first_date = iso_date(html.first_date);
-        totals.last_date = iso_date(html.last_date);
-    }
-    return totals;
+    html_call kept{call.date_known ? iso_date(call.date) : cp437_to_utf8(call.log_date),
+                   cp437_to_utf8(call.time),
+                   cp437_to_utf8(call.phone),
+                   cp437_to_utf8(call.name),
+                   cp437_to_utf8(call.online),
+                   {}};
+    add_call(kept.sums, call);
+    return kept;
 }
 
 // Calls whose date cannot be read take no part in the first and the last date.
@@ -84,32 +66,25 @@ void note_date(const completed_call& call) {
 html_report_data page_data() {
     html_report_data data;
     data.period = html.period;
-    data.totals = page_totals();
-    for (const month_totals& month : month_by_month()) {
-        data.months.push_back(page_month(month));
+    data.totals.sums = total_of(html.by_month);
+    if (html.any_dated) {
+        data.totals.first_date = iso_date(html.first_date);
+        data.totals.last_date = iso_date(html.last_date);
     }
-    data.undated = page_month(undated_totals());
+    data.months = every_month(html.by_month);
+    data.undated = {0, 0, html.by_month.undated};
     data.systems = rank_systems(html.calls);
     data.calls = std::move(html.calls);
     return data;
 }
 
-}  // namespace
-
-void open_html_report(const long_options& options) {
-    if (options.html_path != nullptr && open_export_for_writing(html.page, options.html_path)) {
-        html.period = period_text(options.dates);
-    }
-}
-
-bool html_report_wanted() { return is_open(html.page); }
-
-void add_html_call(const completed_call& call) {
+void keep_call(const completed_call& call) {
     if (html.out_of_memory) {
         return;
     }
     try {
         html.calls.push_back(page_call(call));
+        add_to_month(html.by_month, call);
         note_date(call);
     } catch (const std::bad_alloc&) {
         html.out_of_memory = true;
@@ -117,7 +92,7 @@ void add_html_call(const completed_call& call) {
     }
 }
 
-void close_html_report() {
+void write_page() {
     if (!is_open(html.page)) {
         return;
     }
@@ -135,9 +110,24 @@ void close_html_report() {
     close_writer(html.page);
 }
 
-void reset_html_state() {
-    close_writer(html.page);
-    html = html_state{};
+}  // namespace
+
+bool html_page_report(report_step step, const report_input& input) {
+    switch (step) {
+        case report_step::open:
+            if (input.settings->html_path != nullptr && open_export_for_writing(html.page, input.settings->html_path)) {
+                html.period = period_text(input.settings->dates);
+            }
+            return is_open(html.page);
+        case report_step::take_call: keep_call(*input.call); break;
+        case report_step::close: write_page(); break;
+        case report_step::after_run: break;
+        case report_step::reset:
+            close_writer(html.page);
+            html = html_state{};
+            break;
+    }
+    return false;
 }
 
 }  // namespace korven

@@ -7,9 +7,7 @@
 #include <cstdio>
 #include <map>
 
-#include "report/exports.h"
 #include "report/html_style.h"
-#include "timetext/timetext.h"
 
 namespace korven {
 
@@ -30,10 +28,6 @@ std::string formatted(const char* format, values... arguments) {
     std::string text(static_cast<std::size_t>(std::max(length, 0)), '\0');
     std::snprintf(text.data(), text.size() + 1, format, arguments...);
     return text;
-}
-
-std::string duration_of(std::int64_t seconds) {
-    return format_duration(static_cast<seconds_count>(std::clamp<std::int64_t>(seconds, 0, INT32_MAX))).text;
 }
 
 std::string count_text(long count) { return formatted("%ld", count); }
@@ -97,15 +91,20 @@ struct chart {
     const char* title;                               // its accessible name
     const char* measure;                             // what a bar shows, for the description
     long long (*value)(const html_month&);           // the value of a month
-    std::string (*value_text)(long long);            // the value as a bar's title says it
+    std::string (*value_text)(const html_month&);    // the value as a bar's title says it
     long long (*step)(long long);                    // grid step for the largest value
     std::string (*tick_text)(long long, long long);  // a grid line's label
 };
 
-long long month_cost(const html_month& month) { return month.cost_cents; }
-long long month_online(const html_month& month) { return month.online_seconds; }
-std::string cost_value_text(long long cents) { return cents_text(cents); }
-std::string online_value_text(long long seconds) { return duration_of(seconds); }
+// A cost that is not finite, or beyond every scale, fills its bar.
+long long month_cost(const html_month& month) {
+    const money& cost = month.sums.cost;
+    return !is_finite(cost) || cost.cents_overflow || cost.cents > largest_scale ? largest_scale
+                                                                                 : static_cast<long long>(cost.cents);
+}
+long long month_online(const html_month& month) { return month.sums.online_seconds; }
+std::string cost_value_text(const html_month& month) { return money_text(month.sums.cost); }
+std::string online_value_text(const html_month& month) { return duration_text_of(month.sums.online_seconds); }
 
 constexpr chart cost_chart = {"cost-chart", "Cost per month", "the cost of the calls", month_cost, cost_value_text,
                               cost_step,    cost_tick};
@@ -164,7 +163,7 @@ void add_bar(std::string& page, const chart& bars, const html_month& month, doub
     int top = grid_y(value, top_value);
     std::string x = percent(left);
     std::string bar_width = percent(width);
-    add(page, "\n<g class=\"month\"><title>" + month_text(month) + ": " + bars.value_text(value) + "</title>");
+    add(page, "\n<g class=\"month\"><title>" + month_text(month) + ": " + bars.value_text(month) + "</title>");
     add(page, formatted(R"(<rect class="slot" x="%s" width="%s" y="%d" height="%d"/>)", x.c_str(), bar_width.c_str(),
                         plot_top, plot_height));
     add(page, formatted(R"(<rect class="bar" x="%s" width="%s" y="%d" height="%d"/></g>)", x.c_str(), bar_width.c_str(),
@@ -224,11 +223,11 @@ void add_totals(std::string& page, const html_totals& totals) {
         std::string value;
     };
     const item items[] = {
-        {"total-calls", "Calls", count_text(totals.calls)},
-        {"total-online", "Online time", duration_of(totals.online_seconds)},
-        {"total-cost", "Cost", cents_text(totals.cost_cents)},
-        {"total-downloads", "Downloads", count_text(totals.downloads)},
-        {"total-uploads", "Uploads", count_text(totals.uploads)},
+        {"total-calls", "Calls", count_text(totals.sums.calls)},
+        {"total-online", "Online time", duration_text_of(totals.sums.online_seconds)},
+        {"total-cost", "Cost", money_text(totals.sums.cost)},
+        {"total-downloads", "Downloads", count_text(totals.sums.downloads)},
+        {"total-uploads", "Uploads", count_text(totals.sums.uploads)},
         {"first-date", "First call", totals.first_date.empty() ? "none" : totals.first_date},
         {"last-date", "Last call", totals.last_date.empty() ? "none" : totals.last_date},
     };
@@ -242,22 +241,21 @@ void add_totals(std::string& page, const html_totals& totals) {
     add(page, "\n</dl></section>\n");
 }
 
-void add_month_row(std::string& page, std::string_view month, long calls, std::int64_t online, cents_count cost,
-                   long downloads, long uploads) {
+void add_month_row(std::string& page, std::string_view month, const totals& sums) {
     add(page, "<tr>");
     add_cell(page, cell::row_header, "c-month", "Month", month);
-    add_cell(page, cell::data, "num c-calls", "Calls", count_text(calls));
-    add_cell(page, cell::data, "num c-online", "Online time", duration_of(online));
-    add_cell(page, cell::data, "num c-cost", "Cost", cents_text(cost));
-    add_cell(page, cell::data, "num c-down", "Downloads", count_text(downloads));
-    add_cell(page, cell::data, "num c-up", "Uploads", count_text(uploads));
+    add_cell(page, cell::data, "num c-calls", "Calls", count_text(sums.calls));
+    add_cell(page, cell::data, "num c-online", "Online time", duration_text_of(sums.online_seconds));
+    add_cell(page, cell::data, "num c-cost", "Cost", money_text(sums.cost));
+    add_cell(page, cell::data, "num c-down", "Downloads", count_text(sums.downloads));
+    add_cell(page, cell::data, "num c-up", "Uploads", count_text(sums.uploads));
     add(page, "</tr>\n");
 }
 
 void add_months(std::string& page, const html_report_data& data) {
     add(page, "<section aria-labelledby=\"months-heading\"><h2 id=\"months-heading\">Month by month</h2>\n");
     if (data.months.empty()) {
-        add(page, data.undated.calls > 0 ? "<p>No call has a date that can be read.</p></section>\n"
+        add(page, data.undated.sums.calls > 0 ? "<p>No call has a date that can be read.</p></section>\n"
                                          : "<p>No calls in this period.</p></section>\n");
         return;
     }
@@ -271,32 +269,29 @@ void add_months(std::string& page, const html_report_data& data) {
         "<th scope=\"col\" class=\"num\">Down&shy;loads</th><th scope=\"col\" class=\"num\">Up&shy;loads</th>"
         "</tr></thead>\n<tbody>\n");
     for (const html_month& month : data.months) {
-        add_month_row(page, month_text(month), month.calls, month.online_seconds, month.cost_cents, month.downloads,
-                      month.uploads);
+        add_month_row(page, month_text(month), month.sums);
     }
     const html_month& undated = data.undated;
-    if (undated.calls > 0) {
-        add_month_row(page, "no date", undated.calls, undated.online_seconds, undated.cost_cents, undated.downloads,
-                      undated.uploads);
+    if (undated.sums.calls > 0) {
+        add_month_row(page, "no date", undated.sums);
     }
     add(page, "</tbody>\n<tfoot>");
-    const html_totals& totals = data.totals;
-    add_month_row(page, "Total", totals.calls, totals.online_seconds, totals.cost_cents, totals.downloads,
-                  totals.uploads);
+    add_month_row(page, "Total", data.totals.sums);
     add(page, "</tfoot></table></section>\n");
 }
 
 void add_system_row(std::string& page, std::size_t rank, const html_system& system, std::int64_t longest) {
-    double share = longest > 0 ? 100.0 * static_cast<double>(system.online_seconds) / static_cast<double>(longest) : 0;
+    const totals& sums = system.sums;
+    double share = longest > 0 ? 100.0 * static_cast<double>(sums.online_seconds) / static_cast<double>(longest) : 0;
     add(page, "<tr>");
     add_cell(page, cell::data, "num c-rank", "Rank", std::to_string(rank));
     add_cell(page, cell::row_header, "c-name", "System", system.name);
     add_cell(page, cell::data, "c-phone", "First number", system.first_phone);
-    add_cell(page, cell::data, "num c-calls", "Calls", count_text(system.calls));
-    add_cell(page, cell::data, "num c-online", "Online time", duration_of(system.online_seconds));
-    add_cell(page, cell::data, "num c-cost", "Cost", cents_text(system.cost_cents));
-    add_cell(page, cell::data, "num c-down", "Downloads", count_text(system.downloads));
-    add_cell(page, cell::data, "num c-up", "Uploads", count_text(system.uploads));
+    add_cell(page, cell::data, "num c-calls", "Calls", count_text(sums.calls));
+    add_cell(page, cell::data, "num c-online", "Online time", duration_text_of(sums.online_seconds));
+    add_cell(page, cell::data, "num c-cost", "Cost", money_text(sums.cost));
+    add_cell(page, cell::data, "num c-down", "Downloads", count_text(sums.downloads));
+    add_cell(page, cell::data, "num c-up", "Uploads", count_text(sums.uploads));
     add(page,
         "<td class=\"c-bar\"><svg class=\"hbar\" aria-hidden=\"true\" width=\"100%\" height=\"12\" "
         "xmlns=\"http://www.w3.org/2000/svg\"><rect class=\"slot\" width=\"100%\" height=\"12\"/>"
@@ -317,7 +312,7 @@ void add_systems(std::string& page, const std::vector<html_system>& systems) {
         "<th scope=\"col\" class=\"num\">On&shy;line time</th><th scope=\"col\" class=\"num\">Cost</th>"
         "<th scope=\"col\" class=\"num\">Down&shy;loads</th><th scope=\"col\" class=\"num\">Up&shy;loads</th>"
         "<th scope=\"col\"><span class=\"hidden-label\">Online time as a bar</span></th></tr></thead>\n<tbody>\n");
-    std::int64_t longest = systems.front().online_seconds;
+    std::int64_t longest = systems.front().sums.online_seconds;
     for (std::size_t i = 0; i < systems.size(); ++i) {
         add_system_row(page, i + 1, systems[i], longest);
     }
@@ -342,7 +337,7 @@ void add_calls(std::string& page, const std::vector<html_call>& calls) {
         add_cell(page, cell::data, "c-phone", "Number", call.phone);
         add_cell(page, cell::data, "c-name", "System", call.system);
         add_cell(page, cell::data, "num c-online", "Online time", call.online);
-        add_cell(page, cell::data, "num c-cost", "Cost", cents_text(call.cost_cents));
+        add_cell(page, cell::data, "num c-cost", "Cost", money_text(call.sums.cost));
         add(page, "</tr>\n");
     }
     add(page, "</tbody></table></section>\n");
@@ -376,13 +371,8 @@ void escape_html(std::string& page, std::string_view text) {
 std::vector<html_system> rank_systems(const std::vector<html_call>& calls) {
     std::map<std::string, html_system> by_name;
     for (const html_call& call : calls) {
-        auto [entry, is_new] = by_name.try_emplace(call.system, html_system{call.system, call.phone, 0, 0, 0, 0, 0});
-        html_system& system = entry->second;
-        system.calls += 1;
-        system.online_seconds = saturating_add(system.online_seconds, call.online_seconds);
-        system.cost_cents = saturating_add(system.cost_cents, call.cost_cents);
-        system.downloads += call.downloads;
-        system.uploads += call.uploads;
+        auto [entry, is_new] = by_name.try_emplace(call.system, html_system{call.system, call.phone, {}});
+        add_totals(entry->second.sums, call.sums);
     }
     std::vector<html_system> ranked;
     ranked.reserve(by_name.size());
@@ -391,7 +381,7 @@ std::vector<html_system> rank_systems(const std::vector<html_call>& calls) {
     }
     // The map gave name order; a stable sort keeps it among systems of equal time.
     std::stable_sort(ranked.begin(), ranked.end(),
-                     [](const html_system& a, const html_system& b) { return a.online_seconds > b.online_seconds; });
+                     [](const html_system& a, const html_system& b) { return a.sums.online_seconds > b.sums.online_seconds; });
     return ranked;
 }
 

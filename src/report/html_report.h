@@ -3,61 +3,39 @@
 // The page is made from plain records, whose texts are UTF-8 already.
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
-namespace korven {
+#include "report/totals.h"
 
-/// Money is kept in whole cents: the cents that the call list prints for each call, so that every
-/// sum on the page equals the sum of the call list's column.
-using cents_count = std::int64_t;
+namespace korven {
 
 /// The totals of the whole period.
 struct html_totals {
-    long calls;                   // completed calls
-    std::int64_t online_seconds;  // their online time
-    cents_count cost_cents;       // their cost
-    long downloads;               // files downloaded
-    long uploads;                 // files uploaded
-    std::string first_date;       // date of the first call, YYYY-MM-DD; empty without calls
-    std::string last_date;        // date of the last call, YYYY-MM-DD; empty without calls
+    totals sums;             // every call of the period
+    std::string first_date;  // date of the first call, YYYY-MM-DD; empty without calls
+    std::string last_date;   // date of the last call, YYYY-MM-DD; empty without calls
 };
 
 /// One month of the period's span; a month without calls has zeros.
-struct html_month {
-    int year;                     // four digits
-    int month;                    // 1 to 12
-    long calls;                   // completed calls in the month
-    std::int64_t online_seconds;  // their online time
-    cents_count cost_cents;       // their cost
-    long downloads;               // files downloaded
-    long uploads;                 // files uploaded
-};
+using html_month = month_totals;
 
 /// One system called in the period.
 struct html_system {
-    std::string name;             // the system's name, whole
-    std::string first_phone;      // the number of its first call in the period
-    long calls;                   // completed calls
-    std::int64_t online_seconds;  // their online time
-    cents_count cost_cents;       // their cost
-    long downloads;               // files downloaded
-    long uploads;                 // files uploaded
+    std::string name;         // the system's name, whole
+    std::string first_phone;  // the number of its first call in the period
+    totals sums;              // its calls
 };
 
 /// One completed call, as its call-list line shows it.
 struct html_call {
-    std::string date;             // YYYY-MM-DD
-    std::string time;             // connect time, as logged
-    std::string phone;            // number dialled
-    std::string system;           // the system's name, whole
-    std::string online;           // online time text ("error" when the log gave none)
-    std::int64_t online_seconds;  // the online time in seconds (0 for "error")
-    cents_count cost_cents;       // the cost
-    long downloads;               // files downloaded during the call
-    long uploads;                 // files uploaded during the call
+    std::string date;    // YYYY-MM-DD
+    std::string time;    // connect time, as logged
+    std::string phone;   // number dialled
+    std::string system;  // the system's name, whole
+    std::string online;  // online time text ("error" when the log gave none)
+    totals sums;         // the call alone: its online seconds, cost and transfers
 };
 
 /// Everything the page shows.

@@ -6,14 +6,22 @@
 #include "base/memory.h"
 #include "base/messages.h"
 #include "base/text.h"
-#include "report/report.h"
+#include "report/rows.h"
 #include "timetext/timetext.h"
 
 namespace korven {
 
 namespace {
 
+constexpr char default_statistics_name[] = "KORVEN.STT";
 constexpr std::size_t total_column_width = 9;
+
+struct statistics_state {
+    statistics_map tree;  // the systems called so far
+    text_writer file;     // KORVEN.STT
+};
+
+statistics_state statistics{};
 
 // The node for a system's first completed call, or an empty one when memory runs out. The node
 // comes first, then the copies of its texts, so that running out of memory for either says what
@@ -42,12 +50,12 @@ statistics_map::node_type new_totals(const char* system_name, const char* phone,
     return node;
 }
 
-void merge_call(system_totals& totals, const char* online, long downloads, long uploads) {
+void merge_call(system_totals& totals, seconds_count online_seconds, long downloads, long uploads) {
     // The total is kept as seconds, and as a text only when written: each text of a sum would read
     // back as those seconds. Against a sum of texts per call, 2.6 % fewer instructions in a run on a
     // realistic log.
     seconds_count so_far = totals.summed ? totals.online_seconds : parse_clock_text(totals.online_total);
-    totals.online_seconds = add_duration(so_far, online);
+    totals.online_seconds = add_seconds(so_far, online_seconds);
     totals.summed = true;
     totals.downloads += downloads;
     totals.uploads += uploads;
@@ -65,11 +73,11 @@ void write_line(const char* name, const system_totals& totals, text_writer& file
 
 }  // namespace
 
-void insert_totals(statistics_map& tree, const char* system_name, const char* phone, const char* online, long downloads,
-                   long uploads) {
+void insert_totals(statistics_map& tree, const char* system_name, const char* phone, const char* online,
+                   seconds_count online_seconds, long downloads, long uploads) {
     auto place = tree.lower_bound(system_name);
     if (place != tree.end() && std::strcmp(place->first, system_name) == 0) {
-        merge_call(place->second, online, downloads, uploads);
+        merge_call(place->second, online_seconds, downloads, uploads);
         return;
     }
     statistics_map::node_type node = new_totals(system_name, phone, online, downloads, uploads);
@@ -84,17 +92,36 @@ void write_totals(const statistics_map& tree, text_writer& file) {
     }
 }
 
-void reset_report_state() {
-    free_transfers(reports.download_list);
-    free_transfers(reports.upload_list);
-    for (auto& [name, totals] : reports.statistics_tree) {
+void free_totals(statistics_map& tree) {
+    for (auto& [name, totals] : tree) {
         release_memory(name);
         release_memory(totals.first_phone);
     }
-    reports.statistics_tree.clear();
-    close_writer(reports.statistics);
-    reports.download_list = transfer_list{};
-    reports.upload_list = transfer_list{};
+    tree.clear();
+}
+
+bool statistics_report(report_step step, const report_input& input) {
+    switch (step) {
+        case report_step::open:
+            open_for_writing(statistics.file, input.settings->statistics_path, default_statistics_name);
+            return true;  // even without its file: a system that memory runs out for is still told of
+        case report_step::take_call: {
+            const completed_call& call = *input.call;
+            insert_totals(statistics.tree, call.name, call.phone, call.online, call.online_seconds, call.downloads,
+                          call.uploads);
+            break;
+        }
+        case report_step::close:
+            write_totals(statistics.tree, statistics.file);
+            close_writer(statistics.file);
+            break;
+        case report_step::after_run: break;
+        case report_step::reset:
+            free_totals(statistics.tree);
+            close_writer(statistics.file);
+            break;
+    }
+    return false;
 }
 
 }  // namespace korven

@@ -1,11 +1,11 @@
-#include "report/report.h"
+#include "report/reports.h"
 
 #include "base/files.h"
 #include "base/memory.h"
 
 namespace korven {
 
-report_state reports{};
+transfer_state transfers{};
 
 void append_transfer(transfer_list& list, const char* file_name, const char* protocol, std::int16_t cps) {
     auto* entry = static_cast<transfer_entry*>(allocate_memory(sizeof(transfer_entry)));

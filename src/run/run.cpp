@@ -3,14 +3,11 @@
 #include <new>
 
 #include "analysis/analysis.h"
+#include "base/codepage.h"
 #include "base/files.h"
 #include "base/messages.h"
-#include "report/exports.h"
-#include "report/monthly.h"
-#include "report/period.h"
-#include "report/report.h"
-#include "run/options.h"
-#include "run/settings.h"
+#include "report/reports.h"
+#include "run/command_line.h"
 #include "tariff/tariff.h"
 #include "tariff/tariff_check.h"
 
@@ -18,48 +15,49 @@ namespace korven {
 
 namespace {
 
-constexpr int refused_status = 2;      // an option was refused: nothing was read or written
-constexpr int lost_report_status = 1;  // the log was read, but a report is missing or incomplete
+run_settings settings{};  // what the command line of the run set
 
-int run_once(int argument_count, const char* const* arguments) {
+analysis_settings analysis_part(const run_settings& given) {
+    return {given.log_path, given.split_enabled, given.manual_mode, given.memory_report, given.dates};
+}
+
+report_settings report_part(const run_settings& given) {
+    return {given.call_list_path, given.kept_path,   given.removed_path,   given.statistics_path, given.split_enabled,
+            given.dates,          given.monthly,     given.csv_path,       given.transfers_path,  given.html_path};
+}
+
+exit_status run_once(int argument_count, const char* const* arguments) {
     reset_all_state();
-    parse_switches(argument_count, arguments);
-    if (!long_options_accepted()) {
+    if (!read_command_line(argument_count, arguments, settings)) {
         reset_all_state();
-        return refused_status;
+        return status_option_refused;
     }
-    if (run_options.check_tariffs) {
-        int status = check_tariffs(run_settings.tariff_path);
+    if (settings.check_tariffs) {
+        exit_status status = check_tariffs(settings.tariff_path) == 0 ? status_success : status_report_lost;
         reset_all_state();
         return status;
     }
-    load_tariffs(run_settings.tariff_path);
-    int result = analyse_log(run_settings.log_path) != 0 ? -1 : 0;
-    if (result == 0) {
+    load_tariffs(settings.tariff_path);
+    exit_status status = status_no_usage_log;
+    if (analyse_log(analysis_part(settings), report_part(settings))) {
         print_out(msg::done);
         // A report that is missing or incomplete is no success, though the log was read to its end.
-        if (!every_report_written()) {
-            result = lost_report_status;
-        }
-        if (run_options.monthly) {
-            print_monthly_table();
-        }
+        status = every_report_written() ? status_success : status_report_lost;
+        print_reports_after_run();
     }
     // The process ends here; releasing everything lets a test check that nothing leaked.
     reset_all_state();
-    return result;
+    return status;
 }
 
 }  // namespace
 
 void reset_all_state() {
     reset_analysis_state();
-    reset_report_state();
+    reset_reports();
     reset_tariff_state();
-    reset_run_settings();
-    reset_run_options();
-    reset_export_state();
-    reset_period_state();
+    release_settings(settings);
+    reset_codepage_state();
     reset_file_state();
 }
 
@@ -73,7 +71,7 @@ int run(int argument_count, const char* const* arguments) {
         abandon_temporary_files();
         print_error(msg::out_of_memory);
         reset_all_state();
-        return lost_report_status;
+        return status_report_lost;
     }
 }
 

@@ -49,7 +49,24 @@ std::int32_t read_decimal(const char* text, const char** end) {
     return saturate(negative ? -value : value);
 }
 
+namespace {
+
+// HH:MM:SS, two digits each and no digit behind, as the log writes nearly every time: the reading
+// below gives the same seconds. Read here in a few instructions, it takes 3 % off a whole run on a
+// realistic log (a call's online time is read when it is priced and when it is completed).
+bool is_plain_clock(const char* text) {
+    return is_digit(text[0]) && is_digit(text[1]) && text[2] == ':' && is_digit(text[3]) && is_digit(text[4]) &&
+           text[5] == ':' && is_digit(text[6]) && is_digit(text[7]) && !is_digit(text[8]);
+}
+
+int two_digits(const char* text) { return (text[0] - '0') * 10 + (text[1] - '0'); }
+
+}  // namespace
+
 seconds_count parse_clock_text(const char* text) {
+    if (is_plain_clock(text)) {
+        return two_digits(text) * 3600 + two_digits(text + 3) * 60 + two_digits(text + 6);
+    }
     static constexpr std::int64_t field_seconds[] = {3600, 60, 1};
     std::int64_t total = 0;
     const char* p = text;
@@ -105,7 +122,11 @@ duration_text add_durations(const char* first, const char* second) {
 }
 
 seconds_count add_duration(seconds_count total, const char* duration) {
-    seconds_count sum = saturate(std::int64_t{total} + parse_clock_text(duration));
+    return add_seconds(total, parse_clock_text(duration));
+}
+
+seconds_count add_seconds(seconds_count total, seconds_count seconds) {
+    seconds_count sum = saturate(std::int64_t{total} + seconds);
     return sum < 0 ? 0 : sum;
 }
 

@@ -9,8 +9,6 @@
 #include <utility>
 
 #include "analysis/analysis.h"
-#include "report/report.h"
-#include "run/settings.h"
 #include "support/log_markers.h"
 
 namespace korven {
@@ -40,8 +38,8 @@ std::string change(const char* field, const char* before) {
 // call began before the last close marker): which parts of the state it changes, and how.
 std::string effect_of(const std::string& line) {
     reset_analysis_state();
-    reset_report_state();
-    run_settings.memory_report = true;  // a session released shows as two lines of the report
+    reset_reports();
+    analysis.settings.memory_report = true;  // a session released shows as two lines of the report
     feed("88-05-28  09:00:00  Connected with : Probe BBS\n");
     feed("88-05-28  09:00:01  ++ At phone #  : 020-1\n");
     testing::internal::CaptureStdout();
@@ -58,12 +56,11 @@ std::string effect_of(const std::string& line) {
                          ", hang-up " + change(call.hangup_time, "") + ", direction " +
                          std::to_string(static_cast<int>(analysis.transfer_direction)) + ", protocol " +
                          change(transfer.protocol, "") + ", file " + change(transfer.file_name, "") + ", downloads " +
-                         std::to_string(count_transfers(reports.download_list)) + ", uploads " +
-                         std::to_string(count_transfers(reports.upload_list)) + ", no call " +
+                         std::to_string(count_transfers(transfers.download_list)) + ", uploads " +
+                         std::to_string(count_transfers(transfers.upload_list)) + ", no call " +
                          flag(analysis.session_has_no_call) + ", released " + flag(!printed.empty());
     reset_analysis_state();
-    reset_report_state();
-    reset_run_settings();
+    reset_reports();
     return effect;
 }
 

@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
 # The manual page keeps up with the program: DIAGNOSTICS holds the words of every message that
 # src/base/messages.h defines, FILES names every default file name of src/, and OPTIONS lists
-# every key of the switch table in src/run/settings.cpp.
+# every key of the switch table in src/run/command_line.cpp.
 #
 # Usage: man_contents_test.sh MANPAGE SRC_DIR
 set -euo pipefail
 
 page=$1
 src=$2
-for needed in "$page" "$src/base/messages.h" "$src/run/settings.cpp"; do
+for needed in "$page" "$src/base/messages.h" "$src/run/command_line.cpp"; do
   [ -f "$needed" ] || { echo "missing: $needed" >&2; exit 1; }
 done
 
@@ -74,9 +74,9 @@ while IFS= read -r key; do
     echo "FAIL: OPTIONS does not list the switch key $key" >&2
     failures=$((failures + 1))
   fi
-done < <(sed -nE "s/^ *\{('(.)'|(0x[0-9A-Fa-f]+)), &?[a-z_:]+.*/\2\3/p" "$src/run/settings.cpp")
+done < <(sed -nE "s/^ *\{('(.)'|(0x[0-9A-Fa-f]+)), &?[a-z_:]+.*/\2\3/p" "$src/run/command_line.cpp")
 if [ "$keys" -lt 15 ]; then
-  echo "FAIL: only $keys switch keys found in $src/run/settings.cpp; has its layout changed?" >&2
+  echo "FAIL: only $keys switch keys found in $src/run/command_line.cpp; has its layout changed?" >&2
   failures=$((failures + 1))
 fi
 

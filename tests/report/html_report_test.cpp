@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <regex>
 #include <string>
 #include <vector>
@@ -29,13 +30,20 @@ std::string between(const std::string& page, const std::string& start, const std
     return page.substr(from, page.find(end, from) - from);
 }
 
-html_month month(int year, int number, long calls, std::int64_t online, cents_count cost) {
-    return {year, number, calls, online, cost, calls, 0};
+// A sum of money of `hundredths` cents.
+money cents(__int128 hundredths) { return {hundredths, false, static_cast<double>(hundredths) / 100}; }
+
+totals sums(long calls, std::int64_t online, __int128 cost, long downloads, long uploads) {
+    return {calls, online, cents(cost), downloads, uploads, 0};
+}
+
+html_month month(int year, int number, long calls, std::int64_t online, __int128 cost) {
+    return {year, number, sums(calls, online, cost, calls, 0)};
 }
 
 html_call call(const std::string& date, const std::string& system, const std::string& phone, std::int64_t online,
-               cents_count cost) {
-    return {date, "19:00:00", phone, system, "00:00:00", online, cost, 1, 0};
+               __int128 cost) {
+    return {date, "19:00:00", phone, system, "00:00:00", sums(1, online, cost, 1, 0)};
 }
 
 // Three months with a gap in the middle, and two systems.
@@ -45,7 +53,7 @@ html_report_data three_months() {
     data.calls = {call("1991-11-14", " Harbour", "020-1", 600, 55), call("1991-11-15", " Isar", "089-1", 1200, 120),
                   call("1992-01-02", " Harbour", "020-2", 900, 80)};
     data.months = {month(1991, 11, 2, 1800, 175), month(1991, 12, 0, 0, 0), month(1992, 1, 1, 900, 80)};
-    data.totals = {3, 2700, 255, 3, 0, "1991-11-14", "1992-01-02"};
+    data.totals = {sums(3, 2700, 255, 3, 0), "1991-11-14", "1992-01-02"};
     data.systems = rank_systems(data.calls);
     return data;
 }
@@ -77,7 +85,7 @@ TEST(HtmlReport, EveryTextOfTheLogStaysTextWhereverThePageShowsIt) {
     const std::string escaped = "&lt;b title=&#39;x&#39;&gt;&amp;amp;&quot;";
     html_report_data data = three_months();
     data.period = hostile;
-    data.calls = {{"1991-11-14", hostile, hostile, hostile, hostile, 60, 5, 0, 0}};
+    data.calls = {{"1991-11-14", hostile, hostile, hostile, hostile, sums(1, 60, 5, 0, 0)}};
     data.systems = rank_systems(data.calls);
     std::string page = render_html_report(data);
     EXPECT_EQ(std::string::npos, page.find("<b "));
@@ -139,9 +147,9 @@ TEST(HtmlReport, MonthLabelsThinOutOnLongSpansAndMoreSoOnAPhone) {
 
 TEST(HtmlReport, TotalsAndTablesShowTheFigures) {
     html_report_data data = three_months();
-    data.totals.cost_cents = -5;
-    data.totals.online_seconds = 100 * 3600 + 61;
-    data.undated = {0, 0, 1, 30, 7, 0, 1};
+    data.totals.sums.cost = cents(-5);
+    data.totals.sums.online_seconds = 100 * 3600 + 61;
+    data.undated = {0, 0, sums(1, 30, 7, 0, 1)};
     std::string page = render_html_report(data);
     EXPECT_NE(std::string::npos, page.find("id=\"total-calls\">3<"));
     EXPECT_NE(std::string::npos, page.find("id=\"total-online\">100:01:01<"));
@@ -160,20 +168,22 @@ TEST(HtmlReport, TotalsAndTablesShowTheFigures) {
     EXPECT_NE(std::string::npos, systems.find("<rect class=\"bar\" width=\"80.0000%\""));
 }
 
-TEST(HtmlReport, AbsurdCostsFillTheirChartAndSaturateTheirSums) {
-    // A tariff of huge numbers gives costs that the call list prints with thirty digits.
-    const cents_count most = INT64_MAX;
+TEST(HtmlReport, AbsurdCostsFillTheirChartAndAddUpWhole) {
+    // A tariff of huge numbers gives costs that the call list prints with thirty digits, or "inf".
+    const __int128 most = INT64_MAX;
     html_report_data data = three_months();
-    data.months[0].cost_cents = most;
-    data.calls[0].cost_cents = most;
-    data.calls[2].cost_cents = most;
+    data.months[0].sums.cost = cents(most);
+    data.months[2].sums.cost.sum = HUGE_VAL;
+    data.calls[0].sums.cost = cents(most);
+    data.calls[2].sums.cost = cents(most);
     data.systems = rank_systems(data.calls);
     std::string page = render_html_report(data);
     std::string cost = between(page, "<svg id=\"cost-chart\"", "</svg>");
     EXPECT_NE(std::string::npos, cost.find("<title>1991-11: 92233720368547758.07</title>"));
-    EXPECT_NE(std::string::npos, cost.find(" y=\"16\" height=\"170\"/></g>"));
+    EXPECT_NE(std::string::npos, cost.find("<title>1992-01: inf</title>"));
+    EXPECT_EQ(2u, count_of(cost, " y=\"16\" height=\"170\"/></g>"));
     std::string systems = between(page, "<table id=\"system-table\"", "</table>");
-    EXPECT_NE(std::string::npos, systems.find(">92233720368547758.07</td>"));
+    EXPECT_NE(std::string::npos, systems.find(">184467440737095516.14</td>"));
 }
 
 TEST(HtmlReport, ThePageNeedsNothingFromElsewhere) {
@@ -201,7 +211,7 @@ TEST(HtmlReport, APeriodWithoutCallsSaysSo) {
     EXPECT_NE(std::string::npos, page.find("id=\"first-date\">none<"));
     EXPECT_NE(std::string::npos, page.find("</html>\n"));
 
-    data.undated = {0, 0, 1, 30, 7, 0, 1};
+    data.undated = {0, 0, sums(1, 30, 7, 0, 1)};
     page = render_html_report(data);
     EXPECT_NE(std::string::npos, page.find("<p>No call has a date that can be read.</p>"));
 }
@@ -216,7 +226,7 @@ TEST(RankSystems, LongestOnlineTimeFirstEqualTimesInNameOrderFirstNumberKept) {
         const char* first_phone;
         long calls;
         std::int64_t online;
-        cents_count cost;
+        int cost;
     } expected[] = {
         {" C", "3-1", 1, 400, 30}, {" a", "4-1", 1, 400, 50}, {" A", "2-1", 2, 300, 60}, {" B", "1-1", 1, 300, 10}};
     ASSERT_EQ(std::size(expected), ranked.size());
@@ -224,10 +234,10 @@ TEST(RankSystems, LongestOnlineTimeFirstEqualTimesInNameOrderFirstNumberKept) {
         SCOPED_TRACE(expected[i].name);
         EXPECT_EQ(expected[i].name, ranked[i].name);
         EXPECT_EQ(expected[i].first_phone, ranked[i].first_phone);
-        EXPECT_EQ(expected[i].calls, ranked[i].calls);
-        EXPECT_EQ(expected[i].online, ranked[i].online_seconds);
-        EXPECT_EQ(expected[i].cost, ranked[i].cost_cents);
-        EXPECT_EQ(expected[i].calls, ranked[i].downloads);
+        EXPECT_EQ(expected[i].calls, ranked[i].sums.calls);
+        EXPECT_EQ(expected[i].online, ranked[i].sums.online_seconds);
+        EXPECT_EQ(expected[i].cost, ranked[i].sums.cost.cents);
+        EXPECT_EQ(expected[i].calls, ranked[i].sums.downloads);
     }
 }
 

@@ -9,31 +9,35 @@
 
 #include "base/files.h"
 #include "base/memory.h"
-#include "report/report.h"
+#include "report/rows.h"
+#include "timetext/timetext.h"
 
 namespace korven {
 namespace {
 
+statistics_map tree;  // the systems of the test
+
 class Reports : public testing::Test {
 protected:
-    void SetUp() override { reset_report_state(); }
+    void SetUp() override { reset_reports(); }
     void TearDown() override {
-        reset_report_state();
+        free_totals(tree);
+        reset_reports();
         EXPECT_EQ(0, blocks_outstanding());
     }
 
     // Completes a call to `name` with the given transfers already appended.
     static void complete(const char* name, const char* phone, const char* online, int downloads = 0, int uploads = 0) {
         for (int i = 0; i < downloads; ++i) {
-            append_transfer(reports.download_list, "F.ZIP", "Zmodem", 100);
+            append_transfer(transfers.download_list, "F.ZIP", "Zmodem", 100);
         }
         for (int i = 0; i < uploads; ++i) {
-            append_transfer(reports.upload_list, "U.ZIP", "Ymodem", 100);
+            append_transfer(transfers.upload_list, "U.ZIP", "Ymodem", 100);
         }
-        insert_totals(reports.statistics_tree, name, phone, online, count_transfers(reports.download_list),
-                      count_transfers(reports.upload_list));
-        free_transfers(reports.download_list);
-        free_transfers(reports.upload_list);
+        insert_totals(tree, name, phone, online, parse_clock_text(online), count_transfers(transfers.download_list),
+                      count_transfers(transfers.upload_list));
+        free_transfers(transfers.download_list);
+        free_transfers(transfers.upload_list);
     }
 
     static std::string written_totals() {
@@ -41,7 +45,7 @@ protected:
             std::filesystem::temp_directory_path() / ("korven-stt-" + std::to_string(getpid()));
         static text_writer file;
         EXPECT_TRUE(open_writer(file, path.c_str()));
-        write_totals(reports.statistics_tree, file);
+        write_totals(tree, file);
         close_writer(file);
         std::ifstream in(path, std::ios::binary);
         std::ostringstream bytes;

@@ -1,19 +1,12 @@
-#include "report/period.h"
+#include "timetext/calendar.h"
 
 #include <cstdio>
 
-#include "base/messages.h"
 #include "base/text.h"
 
 namespace korven {
 
 namespace {
-
-struct period_state {
-    long undated_calls;  // calls left out of a limited period because their date cannot be read
-};
-
-period_state periods{};
 
 constexpr int last_two_digit_year_of_1900s = 80;  // 80 to 99 are 1980 to 1999; the rest are 20xx
 
@@ -102,25 +95,5 @@ bool is_limited(const period& dates) { return dates.has_from || dates.has_to; }
 bool in_period(const period& dates, const calendar_date& date) {
     return (!dates.has_from || dates.from <= date) && (!dates.has_to || date <= dates.to);
 }
-
-bool call_in_period(const period& dates, const char* log_date) {
-    if (!is_limited(dates)) {
-        return true;
-    }
-    calendar_date date{};
-    if (!read_log_date(log_date, date)) {
-        ++periods.undated_calls;
-        return false;
-    }
-    return in_period(dates, date);
-}
-
-void report_undated_calls(const period& dates) {
-    if (is_limited(dates) && periods.undated_calls > 0) {
-        print_error(msg::undated_calls, periods.undated_calls);
-    }
-}
-
-void reset_period_state() { periods = period_state{}; }
 
 }  // namespace korven

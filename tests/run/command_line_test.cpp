@@ -1,14 +1,17 @@
+// The command line: the switches as they always were, the long options beside them, into one record.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/memory.h"
-#include "run/options.h"
-#include "run/settings.h"
+#include "run/command_line.h"
 
 namespace korven {
 namespace {
+
+run_settings given{};  // what the last parse set
 
 struct parsed {
     bool accepted;
@@ -16,22 +19,110 @@ struct parsed {
 };
 
 parsed parse(std::vector<const char*> arguments) {
-    reset_run_settings();
-    reset_run_options();
+    release_settings(given);
     arguments.insert(arguments.begin(), "korven");
     testing::internal::CaptureStderr();
-    parse_switches(static_cast<int>(arguments.size()), arguments.data());
-    bool accepted = long_options_accepted();
+    bool accepted = read_command_line(static_cast<int>(arguments.size()), arguments.data(), given);
     return {accepted, testing::internal::GetCapturedStderr()};
 }
 
 std::string text(const char* path) { return path == nullptr ? "(absent)" : path; }
 
+class Switches : public testing::Test {
+protected:
+    void TearDown() override { release_settings(given); }
+};
+
+TEST_F(Switches, NoArgumentsLeaveEverythingAbsent) {
+    EXPECT_EQ("", parse({}).err);
+    EXPECT_EQ(nullptr, given.log_path);
+    EXPECT_EQ(nullptr, given.tariff_path);
+    EXPECT_FALSE(given.split_enabled);
+    EXPECT_FALSE(given.manual_mode);
+    EXPECT_FALSE(given.memory_report);
+}
+
+TEST_F(Switches, EachPathSwitchInBothCases) {
+    struct {
+        const char* argument;
+        char* run_settings::*path;
+        bool splits;
+    } cases[] = {
+        {"/uA", &run_settings::log_path, false},
+        {"/UA", &run_settings::log_path, false},
+        {"/dA", &run_settings::removed_path, true},
+        {"/DA", &run_settings::removed_path, true},
+        {"/pA", &run_settings::kept_path, true},
+        {"/PA", &run_settings::kept_path, true},
+        {"/tA", &run_settings::call_list_path, false},
+        {"/TA", &run_settings::call_list_path, false},
+        {"/sA", &run_settings::statistics_path, false},
+        {"/SA", &run_settings::statistics_path, false},
+        {"/$A", &run_settings::tariff_path, false},
+        {"/\x9C"
+         "A",
+         &run_settings::tariff_path, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.argument);
+        EXPECT_EQ("", parse({c.argument}).err);
+        EXPECT_EQ("A", text(given.*c.path));
+        EXPECT_EQ(c.splits, given.split_enabled);
+        EXPECT_FALSE(given.manual_mode);
+    }
+}
+
+TEST_F(Switches, FlagsAndKeysThatSelectNothing) {
+    parse({"/m"});
+    EXPECT_TRUE(given.manual_mode);
+    EXPECT_TRUE(given.split_enabled);
+    EXPECT_FALSE(given.memory_report);
+
+    parse({"/Mtrailing"});
+    EXPECT_TRUE(given.manual_mode);
+
+    parse({"/x"});
+    EXPECT_TRUE(given.memory_report);
+    EXPECT_FALSE(given.split_enabled);
+
+    EXPECT_EQ("", parse({"/X", "/", "/Q", "/ZPATH"}).err);
+    EXPECT_FALSE(given.memory_report);
+    EXPECT_FALSE(given.split_enabled);
+    EXPECT_EQ(nullptr, given.log_path);
+}
+
+TEST_F(Switches, ValueIsAttachedAndTheLaterWins) {
+    parse({"/PC:\\LOGS\\KEEP.USE", "/S", "/Ufirst", "/Usecond"});
+    EXPECT_EQ("C:\\LOGS\\KEEP.USE", text(given.kept_path));
+    EXPECT_EQ("", text(given.statistics_path));  // empty, not absent
+    EXPECT_EQ("second", text(given.log_path));
+}
+
+TEST_F(Switches, ArgumentsWithoutSlashAreWarnedAboutYetApplied) {
+    EXPECT_EQ("\nOnly commands (/) might precede tokens (-UC:\\TELIX.USE) ", parse({"-UC:\\TELIX.USE"}).err);
+    EXPECT_EQ("C:\\TELIX.USE", text(given.log_path));
+
+    EXPECT_EQ(
+        "\nOnly commands (/) might precede tokens () "
+        "\nOnly commands (/) might precede tokens (x) "
+        "\nOnly commands (/) might precede tokens (word %s) ",
+        parse({"", "x", "word %s"}).err);
+    EXPECT_FALSE(given.memory_report);
+}
+
+TEST(SwitchValue, TextAfterTheFirstTwoCharacters) {
+    for (auto [argument, value] : {std::pair{"/Pabc", "abc"}, {"/P", ""}, {"/", ""}, {"", ""}}) {
+        char* copy = switch_value(argument);
+        EXPECT_STREQ(value, copy);
+        release_memory(copy);
+    }
+}
+
+
 class LongOptions : public testing::Test {
 protected:
     void TearDown() override {
-        reset_run_settings();
-        reset_run_options();
+        release_settings(given);
         EXPECT_EQ(0, blocks_outstanding());
     }
 };
@@ -41,18 +132,18 @@ TEST_F(LongOptions, EachOptionIsTakenBesideTheSwitches) {
                            "--transfers=t.csv", "--html=r.html", "--check-tariffs", "/$rates"});
     EXPECT_TRUE(result.accepted);
     EXPECT_EQ("", result.err);
-    const period& dates = run_options.dates;
+    const period& dates = given.dates;
     EXPECT_TRUE(dates.has_from);
     EXPECT_EQ("1991-11-01", iso_date(dates.from));
     EXPECT_TRUE(dates.has_to);
     EXPECT_EQ("1991-12-24", iso_date(dates.to));
-    EXPECT_TRUE(run_options.monthly);
-    EXPECT_TRUE(run_options.check_tariffs);
-    EXPECT_EQ("calls.csv", text(run_options.csv_path));
-    EXPECT_EQ("t.csv", text(run_options.transfers_path));
-    EXPECT_EQ("r.html", text(run_options.html_path));
-    EXPECT_EQ("log", text(run_settings.log_path));
-    EXPECT_EQ("rates", text(run_settings.tariff_path));
+    EXPECT_TRUE(given.monthly);
+    EXPECT_TRUE(given.check_tariffs);
+    EXPECT_EQ("calls.csv", text(given.csv_path));
+    EXPECT_EQ("t.csv", text(given.transfers_path));
+    EXPECT_EQ("r.html", text(given.html_path));
+    EXPECT_EQ("log", text(given.log_path));
+    EXPECT_EQ("rates", text(given.tariff_path));
 }
 
 TEST_F(LongOptions, FromTakesTheFirstDayAndToTheLastOfWhatTheyName) {
@@ -71,8 +162,8 @@ TEST_F(LongOptions, FromTakesTheFirstDayAndToTheLastOfWhatTheyName) {
         SCOPED_TRACE(c.from);
         parsed result = parse({c.from, c.to});
         EXPECT_TRUE(result.accepted);
-        EXPECT_EQ(c.first, iso_date(run_options.dates.from));
-        EXPECT_EQ(c.last, iso_date(run_options.dates.to));
+        EXPECT_EQ(c.first, iso_date(given.dates.from));
+        EXPECT_EQ(c.last, iso_date(given.dates.to));
     }
 }
 
@@ -115,14 +206,14 @@ TEST_F(LongOptions, EveryOtherDoubleHyphenWordKeepsTheWarningAndDoesNothing) {
         "\nOnly commands (/) might precede tokens (--FROM=1991) "
         "\nOnly commands (/) might precede tokens (--help) ",
         result.err);
-    EXPECT_FALSE(run_options.monthly);
-    EXPECT_FALSE(run_options.dates.has_from);
-    EXPECT_EQ(nullptr, run_options.csv_path);
+    EXPECT_FALSE(given.monthly);
+    EXPECT_FALSE(given.dates.has_from);
+    EXPECT_EQ(nullptr, given.csv_path);
 }
 
 TEST_F(LongOptions, TheLaterPathWins) {
     EXPECT_TRUE(parse({"--csv=first.csv", "--csv=second.csv"}).accepted);
-    EXPECT_EQ("second.csv", text(run_options.csv_path));
+    EXPECT_EQ("second.csv", text(given.csv_path));
 }
 
 }  // namespace

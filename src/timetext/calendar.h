@@ -1,4 +1,4 @@
-// Calendar dates of calls and the period of dates a run takes into account.
+// Calendar dates: the log's dates of calls, the dates the options take, and a period of days.
 #pragma once
 
 #include <compare>
@@ -41,14 +41,4 @@ std::string iso_date(const calendar_date& date);
 bool is_limited(const period& dates);
 /// Whether the date lies in the period.
 bool in_period(const period& dates, const calendar_date& date);
-/// Whether a call with this log date is taken into account: always without a limit; with one, only
-/// when the date can be read and lies in the period. A call left out for its date is counted.
-bool call_in_period(const period& dates, const char* log_date);
-/// With a limited period, says on the standard error stream how many calls were left out because
-/// their date could not be read; nothing when there were none.
-void report_undated_calls(const period& dates);
-
-/// Forgets the calls counted; for tests and the end of a run.
-void reset_period_state();
-
 }  // namespace korven

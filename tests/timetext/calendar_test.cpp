@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "report/period.h"
+#include "timetext/calendar.h"
 
 namespace korven {
 namespace {
@@ -114,28 +114,6 @@ TEST(Period, BothEndsAreInsideAndEitherMayBeOpen) {
         SCOPED_TRACE(text(c.date));
         EXPECT_EQ(c.inside, in_period(*c.dates, c.date));
     }
-}
-
-TEST(Period, UnreadableDatesAreOutsideALimitedPeriodAndCounted) {
-    reset_period_state();
-    period open{};
-    period november{true, {1991, 11, 1}, true, {1991, 11, 30}};
-    EXPECT_TRUE(call_in_period(open, "garbage"));  // without a limit every call counts
-    EXPECT_TRUE(call_in_period(november, "91-11-14"));
-    EXPECT_FALSE(call_in_period(november, "91-12-01"));
-    EXPECT_FALSE(call_in_period(november, "91-11-31"));
-    EXPECT_FALSE(call_in_period(november, ""));
-
-    testing::internal::CaptureStderr();
-    report_undated_calls(open);
-    report_undated_calls(november);
-    EXPECT_EQ("\nCalls outside the period because their date cannot be read: 2",
-              testing::internal::GetCapturedStderr());
-
-    reset_period_state();
-    testing::internal::CaptureStderr();
-    report_undated_calls(november);
-    EXPECT_EQ("", testing::internal::GetCapturedStderr());
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// The call line written without printf, byte for byte against snprintf of its format.
+// The call list's line written without printf, byte for byte against snprintf of its format.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -9,7 +9,7 @@
 #include <random>
 #include <string>
 
-#include "analysis/analysis.h"
+#include "report/rows.h"
 
 namespace korven {
 namespace {

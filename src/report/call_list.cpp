@@ -1,0 +1,108 @@
+// The call list: its header line once, then one line per completed call.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string_view>
+
+#include "base/files.h"
+#include "report/rows.h"
+#include "report/totals.h"
+
+namespace korven {
+
+namespace {
+
+constexpr char default_call_list_name[] = "KORVEN.TLC";
+constexpr char header_format[] = "\n%8.8s:%8.8s %17.17s %17.17s %8.8s  %s";
+
+text_writer call_list;  // KORVEN.TLC, open while the log is read
+
+// A text as "%W.Ws" (right-aligned) or "%-W.Ws" (left-aligned) writes it: cut to `width`
+// characters, padded with blanks to `width`.
+char* put_column(char* out, const char* text, std::size_t width, bool left_aligned) {
+    std::size_t length = strnlen(text, width);
+    std::size_t padding = width - length;
+    if (!left_aligned) {
+        out = std::fill_n(out, padding, ' ');
+    }
+    out = std::copy_n(text, length, out);
+    return left_aligned ? std::fill_n(out, padding, ' ') : out;
+}
+
+// A sign, the digits of the largest float, the full stop and two decimals.
+constexpr std::size_t longest_price = 1 + (std::numeric_limits<float>::max_exponent10 + 1) + 1 + 2;
+// The line feed, then the five texts, each with the blank behind it, before the price.
+constexpr std::size_t call_columns = 1 + (8 + 1) + (8 + 1) + (17 + 1) + (17 + 1) + (8 + 1);
+static_assert(call_columns + longest_price <= call_line_size, "a call line with any price fits its buffer");
+
+// A float widened to double as "%6.2f" writes it.
+char* put_price(char* out, float cost) {
+    constexpr std::size_t price_width = 6;
+    char text[longest_price];
+    char* end = text + sizeof text;
+    char* start = end;
+    if (std::isnan(cost) || std::isinf(cost)) {
+        std::string_view word = std::isnan(cost) ? "nan" : "inf";
+        start = std::copy_backward(word.begin(), word.end(), start);
+    } else {
+        rounded_cost rounded = round_cost(cost);
+        *--start = static_cast<char>('0' + rounded.cents % 10);
+        *--start = static_cast<char>('0' + rounded.cents / 10);
+        *--start = '.';
+        do {
+            *--start = static_cast<char>('0' + static_cast<unsigned>(rounded.units % 10));
+            rounded.units /= 10;
+        } while (rounded.units != 0);
+    }
+    if (std::signbit(cost)) {
+        *--start = '-';
+    }
+    auto length = static_cast<std::size_t>(end - start);
+    if (length < price_width) {
+        out = std::fill_n(out, price_width - length, ' ');
+    }
+    return std::copy(start, end, out);
+}
+
+void write_call_line(const completed_call& call) {
+    char line[call_line_size];
+    std::size_t length = format_call_line(line, call.log_date, call.time, call.phone, call.name, call.online, call.cost);
+    write_text(call_list, line, length);
+}
+
+}  // namespace
+
+std::size_t format_call_line(char (&out)[call_line_size], const char* date, const char* time, const char* phone,
+                             const char* name, const char* online, float cost) {
+    char* end = out;
+    *end++ = '\n';
+    end = put_column(end, date, 8, false);
+    *end++ = ' ';
+    end = put_column(end, time, 8, false);
+    *end++ = ' ';
+    end = put_column(end, phone, 17, false);
+    *end++ = ' ';
+    end = put_column(end, name, 17, true);
+    *end++ = ' ';
+    end = put_column(end, online, 8, false);
+    *end++ = ' ';
+    end = put_price(end, cost);
+    return static_cast<std::size_t>(end - out);
+}
+
+bool call_list_report(report_step step, const report_input& input) {
+    switch (step) {
+        case report_step::open:
+            open_for_writing(call_list, input.settings->call_list_path, default_call_list_name);
+            write_format(call_list, header_format, "Date", "Time", "Phone", "Name", "Online", "~~$");
+            return is_open(call_list);
+        case report_step::take_call: write_call_line(*input.call); break;
+        case report_step::close:
+        case report_step::reset: close_writer(call_list); break;
+        case report_step::after_run: break;
+    }
+    return false;
+}
+
+}  // namespace korven

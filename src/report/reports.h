@@ -1,0 +1,88 @@
+// The reports of a run: one table of them, opened once, fed every completed call as one record,
+// and closed at the end of the log; and the transfers of the call being rebuilt.
+#pragma once
+
+#include <cstdint>
+
+#include "base/textfile.h"
+#include "timetext/calendar.h"
+
+namespace korven {
+
+/// One file transfer of the current call.
+struct transfer_entry {
+    char* file_name;       // the transferred file, owned; nullptr when it could not be copied
+    char* protocol;        // the protocol, owned; nullptr when it could not be copied
+    std::int16_t cps;      // characters per second
+    transfer_entry* next;  // the following transfer, in arrival order
+};
+
+/// A list of transfers in arrival order; the tail is kept so that appending never walks the list.
+struct transfer_list {
+    transfer_entry* head;  // the first transfer, or nullptr
+    transfer_entry* tail;  // the last transfer, or nullptr
+};
+
+struct transfer_state {
+    transfer_list download_list;  // downloads of the current call
+    transfer_list upload_list;    // uploads of the current call
+};
+
+extern transfer_state transfers;
+
+/// Appends a transfer holding copies of the texts; an entry for which memory runs out is not added.
+void append_transfer(transfer_list& list, const char* file_name, const char* protocol, std::int16_t cps);
+/// Number of transfers in the list.
+long count_transfers(const transfer_list& list);
+/// Releases every transfer and empties the list.
+void free_transfers(transfer_list& list);
+
+/// A completed call as every report takes it; the texts are the call record's, valid during the hand-over.
+struct completed_call {
+    const char* log_date;                  // the date as logged, YY-MM-DD (its first 8 bytes)
+    bool date_known;                       // log_date could be read: date holds it
+    calendar_date date;                    // the date with its four-digit year, when date_known
+    const char* time;                      // clock time of the connection
+    const char* phone;                     // number dialled, whole
+    const char* name;                      // the system's whole name, leading blank included
+    const char* online;                    // online time as the call list shows it (or "error")
+    std::int32_t online_seconds;           // online time in seconds ("error" counts 0)
+    float cost;                            // the call's cost
+    bool priced;                           // a row of the tariff file priced it
+    long downloads;                        // number of downloads
+    long uploads;                          // number of uploads
+    const transfer_entry* first_download;  // the downloads in arrival order, or nullptr
+    const transfer_entry* first_upload;    // the uploads in arrival order, or nullptr
+};
+
+/// What the reports take from the command line; a path is nullptr when not given.
+struct report_settings {
+    const char* call_list_path;   // /T: the call list (else KORVEN.TLC)
+    const char* kept_path;        // /P: the kept sessions (else KORVEN.USE)
+    const char* removed_path;     // /D: the removed sessions (else KORVEN.TRS)
+    const char* statistics_path;  // /S: the statistics (else KORVEN.STT)
+    bool split_enabled;           // the log is written back split into kept and removed sessions
+    period dates;                 // --from, --to: the period the calls were taken from
+    bool monthly;                 // --monthly: the month table after the run
+    const char* csv_path;         // --csv: one row per call
+    const char* transfers_path;   // --transfers: one row per transfer
+    const char* html_path;        // --html: the page
+};
+
+/// Opens every report the settings ask for, in the table's order (which decides who gets a path
+/// that two reports name); called once the usage log is open and protected.
+void open_reports(const report_settings& settings);
+/// Hands one completed call inside the period to every report.
+void report_call(const completed_call& call);
+/// Writes what the reports still hold and closes their files.
+void close_reports();
+/// What the reports print after the run's "Done" (the month table).
+void print_reports_after_run();
+/// The file of the split log that takes a session kept, or one removed; not open without the split.
+text_writer& split_log_file(bool kept);
+
+/// Closes every report and forgets its data, the transfers of the current call included; for tests
+/// and the end of a run.
+void reset_reports();
+
+}  // namespace korven

@@ -1,0 +1,88 @@
+// The rows of the table of reports: each report is one file with one entry point, which the table
+// in reports.cpp calls at every step of the run. No report knows another.
+#pragma once
+
+#include <cstring>
+#include <map>
+#include <string>
+#include <string_view>
+
+#include "base/memory.h"
+#include "report/reports.h"
+#include "timetext/timetext.h"
+
+namespace korven {
+
+/// The steps of a run at which the table calls every report, in this order.
+enum class report_step {
+    open,        // the usage log is open: open the files the settings ask for
+    take_call,   // a completed call inside the period
+    close,       // the end of the log: write what is held and close the files
+    after_run,   // after "Done": print what goes to the console
+    reset,       // close and forget everything; for tests and the end of a run
+};
+
+/// What a step hands a report: the settings to open with, the call to take.
+struct report_input {
+    const report_settings* settings;  // at report_step::open, else nullptr
+    const completed_call* call;       // at report_step::take_call, else nullptr
+};
+
+/// The entry point of each row: what the report does at a step. At report_step::open it gives
+/// whether the report takes the calls (only those that do are handed them); false at every other.
+bool call_list_report(report_step step, const report_input& input);
+bool split_log_report(report_step step, const report_input& input);
+bool statistics_report(report_step step, const report_input& input);
+bool month_table_report(report_step step, const report_input& input);
+bool calls_csv_report(report_step step, const report_input& input);
+bool transfers_csv_report(report_step step, const report_input& input);
+bool html_page_report(report_step step, const report_input& input);
+
+// ---- The call list's line, for the row and its tests -------------------------------------------
+
+/// Room for any call line: its columns, and a price of the largest float (checked where it is written).
+inline constexpr std::size_t call_line_size = 128;
+/// Writes into `out` the call line that "\n%8.8s %8.8s %17.17s %-17.17s %8.8s %6.2f" gives for the
+/// texts and the cost widened to double, without printf; returns its length.
+std::size_t format_call_line(char (&out)[call_line_size], const char* date, const char* time, const char* phone,
+                             const char* name, const char* online, float cost);
+
+/// A field as RFC 4180 writes it: quoted, with its quotes doubled, when it holds a quote, a comma,
+/// a carriage return or a line feed; as it stands otherwise.
+std::string csv_field(std::string_view text);
+
+// ---- The statistics' records, for the row and its tests ----------------------------------------
+
+inline constexpr int total_text_size = 16;  // a duration text of any count of seconds
+
+/// The statistics of one system; its name is the key it is kept under.
+struct system_totals {
+    char* first_phone;                   // the number of the first call, owned; nullptr when it could not be copied
+    char online_total[total_text_size];  // online time of the first call, as logged (cut to fit)
+    seconds_count online_seconds;        // the total online time once a second call is merged
+    bool summed;                         // a second call is merged: the total is online_seconds
+    long downloads;                      // downloads over all calls
+    long uploads;                        // uploads over all calls
+};
+
+/// Names in the order of their unsigned bytes, a name before every longer one that begins with it.
+struct name_order {
+    using is_transparent = void;
+    bool operator()(const char* a, const char* b) const { return std::strcmp(a, b) < 0; }
+};
+
+/// The per-system statistics by name, each name an owned copy.
+using statistics_map =
+    std::map<char*, system_totals, name_order, record_allocator<std::pair<char* const, system_totals>>>;
+
+/// Merges a completed call, with its online time (as logged, and read into seconds) and its counts of
+/// downloads and uploads, into the statistics. When memory runs out for a new system, says so and
+/// leaves the call out.
+void insert_totals(statistics_map& tree, const char* system_name, const char* phone, const char* online,
+                   seconds_count online_seconds, long downloads, long uploads);
+/// Writes one line per system, in name order.
+void write_totals(const statistics_map& tree, text_writer& file);
+/// Releases every system and empties the tree.
+void free_totals(statistics_map& tree);
+
+}  // namespace korven

@@ -1,0 +1,143 @@
+#include "report/totals.h"
+
+#include <cinttypes>
+#include <cmath>
+#include <cstdio>
+
+namespace korven {
+
+namespace {
+
+int month_key(int year, int month) { return year * 12 + (month - 1); }
+
+void add_cents(money& total, __int128 cents) {
+    if (__builtin_add_overflow(total.cents, cents, &total.cents)) {
+        total.cents_overflow = true;
+    }
+}
+
+// The "%.2f" text of a double of any size.
+std::string fixed_text(double value) {
+    int length = std::snprintf(nullptr, 0, "%.2f", value);
+    std::string text(static_cast<std::size_t>(length), '\0');
+    std::snprintf(text.data(), text.size() + 1, "%.2f", value);
+    return text;
+}
+
+}  // namespace
+
+// Below 2^24 the cost times 100 is exact in a double (24 bits times the 5 of 25, times 4), and
+// rounding it to an integer, ties to even, is the rounding printf makes; from 2^24 on a float is a
+// whole number, below 2^128.
+rounded_cost round_cost(float cost) {
+    double magnitude = std::fabs(static_cast<double>(cost));
+    if (magnitude < 0x1p24) {
+        auto hundredths = static_cast<std::uint64_t>(std::nearbyint(magnitude * 100));
+        return {hundredths / 100, static_cast<unsigned>(hundredths % 100)};
+    }
+    return {static_cast<unsigned __int128>(magnitude), 0};
+}
+
+void add_cost(money& total, float cost) {
+    total.sum += static_cast<double>(cost);
+    if (!std::isfinite(cost) || total.cents_overflow) {
+        return;
+    }
+    rounded_cost rounded = round_cost(cost);
+    __int128 cents = 0;
+    if (__builtin_mul_overflow(rounded.units, 100, &cents)) {
+        total.cents_overflow = true;
+        return;
+    }
+    cents += rounded.cents;
+    add_cents(total, std::signbit(cost) ? -cents : cents);
+}
+
+void add_money(money& total, const money& part) {
+    total.sum += part.sum;
+    total.cents_overflow = total.cents_overflow || part.cents_overflow;
+    if (!total.cents_overflow) {
+        add_cents(total, part.cents);
+    }
+}
+
+bool is_finite(const money& total) { return std::isfinite(total.sum); }
+
+std::string money_text(const money& total) {
+    return !is_finite(total) || total.cents_overflow ? fixed_text(total.sum) : cents_text(total.cents);
+}
+
+std::string cents_text(__int128 cents) {
+    unsigned __int128 magnitude = cents < 0 ? -static_cast<unsigned __int128>(cents) : static_cast<unsigned __int128>(cents);
+    char digits[48];  // 39 digits of 128 bits, the sign and the full stop
+    char* start = digits + sizeof digits;
+    *--start = static_cast<char>('0' + static_cast<unsigned>(magnitude % 10));
+    *--start = static_cast<char>('0' + static_cast<unsigned>(magnitude / 10 % 10));
+    *--start = '.';
+    magnitude /= 100;
+    do {
+        *--start = static_cast<char>('0' + static_cast<unsigned>(magnitude % 10));
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (cents < 0) {
+        *--start = '-';
+    }
+    return {start, digits + sizeof digits};
+}
+
+std::string cost_text(float cost) { return fixed_text(static_cast<double>(cost)); }
+
+void add_call(totals& sum, const completed_call& call) {
+    ++sum.calls;
+    sum.online_seconds += call.online_seconds;
+    add_cost(sum.cost, call.cost);
+    sum.downloads += call.downloads;
+    sum.uploads += call.uploads;
+    sum.unpriced_calls += call.priced ? 0 : 1;
+}
+
+void add_totals(totals& sum, const totals& part) {
+    sum.calls += part.calls;
+    sum.online_seconds += part.online_seconds;
+    add_money(sum.cost, part.cost);
+    sum.downloads += part.downloads;
+    sum.uploads += part.uploads;
+    sum.unpriced_calls += part.unpriced_calls;
+}
+
+std::string duration_text_of(std::int64_t seconds) {
+    const char* sign = seconds < 0 ? "-" : "";
+    std::uint64_t magnitude =
+        seconds < 0 ? 0 - static_cast<std::uint64_t>(seconds) : static_cast<std::uint64_t>(seconds);
+    char text[40];
+    std::snprintf(text, sizeof text, "%s%02" PRIu64 ":%02" PRIu64 ":%02" PRIu64, sign, magnitude / 3600,
+                  magnitude % 3600 / 60, magnitude % 60);
+    return text;
+}
+
+void add_to_month(totals_by_month& by_month, const completed_call& call) {
+    add_call(call.date_known ? by_month.months[month_key(call.date.year, call.date.month)] : by_month.undated, call);
+}
+
+std::vector<month_totals> every_month(const totals_by_month& by_month) {
+    std::vector<month_totals> months;
+    if (by_month.months.empty()) {
+        return months;
+    }
+    int last = by_month.months.rbegin()->first;
+    for (int key = by_month.months.begin()->first; key <= last; ++key) {
+        auto found = by_month.months.find(key);
+        months.push_back({key / 12, key % 12 + 1, found != by_month.months.end() ? found->second : totals{}});
+    }
+    return months;
+}
+
+totals total_of(const totals_by_month& by_month) {
+    totals sum = by_month.undated;
+    for (const auto& [key, month] : by_month.months) {
+        add_totals(sum, month);
+    }
+    return sum;
+}
+
+}  // namespace korven
