@@ -8,7 +8,6 @@
 
 #include "base/textfile.h"
 #include "report/reports.h"
-#include "timetext/calendar.h"
 
 namespace korven {
 
@@ -121,11 +120,6 @@ void restore_terminal();
 
 /// Completes the open call once: settles it and, when it lies in the period, hands it to the reports.
 void finish_call();
-/// Makes sure the call has an online time (or "error") and prices it.
-void settle_call();
-/// With a limited period, says on the standard error stream how many calls were left out because
-/// their date could not be read; nothing when there were none.
-void report_undated_calls();
 /// Empties the call record and both transfer lists for the next call.
 void reset_call();
 

@@ -2,7 +2,6 @@
 #include <cstring>
 
 #include "analysis/analysis.h"
-#include "base/messages.h"
 #include "base/text.h"
 #include "tariff/tariff.h"
 #include "timetext/timetext.h"
@@ -61,14 +60,7 @@ completed_call completed(const call_fields& call) {
     return done;
 }
 
-}  // namespace
-
-void report_undated_calls() {
-    if (is_limited(analysis.settings.dates) && analysis.undated_calls > 0) {
-        print_error(msg::undated_calls, analysis.undated_calls);
-    }
-}
-
+// Makes sure the call has an online time (or "error") and prices it.
 void settle_call() {
     call_fields& call = analysis.call_record;
     settle_online_time(call);
@@ -76,6 +68,8 @@ void settle_call() {
     bool has_prefix = dialling_prefix(call.phone, prefix);
     price_call(tariffs.tariff_list, has_prefix ? prefix : nullptr, call.time, call.online);
 }
+
+}  // namespace
 
 void finish_call() {
     if (analysis.call_finished) {

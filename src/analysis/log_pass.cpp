@@ -14,6 +14,13 @@ constexpr char default_log_name[] = "TELIX.USE";
 
 static_assert(line_buffer_size - 1 < read_block_size, "a piece of the log must fit a block of its reader");
 
+// With a limited period, how many calls were left out because their date could not be read.
+void report_undated_calls() {
+    if (is_limited(analysis.settings.dates) && analysis.undated_calls > 0) {
+        print_error(msg::undated_calls, analysis.undated_calls);
+    }
+}
+
 }  // namespace
 
 bool analyse_log(const analysis_settings& settings, const report_settings& reports) {

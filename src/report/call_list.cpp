@@ -47,13 +47,7 @@ char* put_price(char* out, float cost) {
         start = std::copy_backward(word.begin(), word.end(), start);
     } else {
         rounded_cost rounded = round_cost(cost);
-        *--start = static_cast<char>('0' + rounded.cents % 10);
-        *--start = static_cast<char>('0' + rounded.cents / 10);
-        *--start = '.';
-        do {
-            *--start = static_cast<char>('0' + static_cast<unsigned>(rounded.units % 10));
-            rounded.units /= 10;
-        } while (rounded.units != 0);
+        start = put_money_digits(end, rounded.units, rounded.cents);
     }
     if (std::signbit(cost)) {
         *--start = '-';
@@ -91,18 +85,17 @@ std::size_t format_call_line(char (&out)[call_line_size], const char* date, cons
     return static_cast<std::size_t>(end - out);
 }
 
-bool call_list_report(report_step step, const report_input& input) {
+void call_list_report(report_step step, const report_input& input) {
     switch (step) {
         case report_step::open:
             open_for_writing(call_list, input.settings->call_list_path, default_call_list_name);
             write_format(call_list, header_format, "Date", "Time", "Phone", "Name", "Online", "~~$");
-            return is_open(call_list);
+            break;
         case report_step::take_call: write_call_line(*input.call); break;
         case report_step::close:
         case report_step::reset: close_writer(call_list); break;
         case report_step::after_run: break;
     }
-    return false;
 }
 
 }  // namespace korven

@@ -50,21 +50,10 @@ void write_call_row(text_writer& file, const completed_call& call) {
                         std::to_string(call.downloads) + ',' + std::to_string(call.uploads));
 }
 
-// Opens the file that the option names, with its header row, and closes it.
-bool csv_file_report(text_writer& file, report_step step, const char* path, const char* header,
-                     std::size_t header_length) {
-    switch (step) {
-        case report_step::open:
-            if (path != nullptr && open_export_for_writing(file, path)) {
-                write_text(file, header, header_length);
-            }
-            return is_open(file);
-        case report_step::close:
-        case report_step::reset: close_writer(file); break;
-        case report_step::take_call:
-        case report_step::after_run: break;
+void open_csv(text_writer& file, const char* path, const char* header, std::size_t header_length) {
+    if (path != nullptr && open_export_for_writing(file, path)) {
+        write_text(file, header, header_length);
     }
-    return false;
 }
 
 }  // namespace
@@ -84,23 +73,28 @@ std::string csv_field(std::string_view text) {
     return quoted;
 }
 
-bool calls_csv_report(report_step step, const report_input& input) {
-    if (step == report_step::take_call) {
-        write_call_row(csv.calls, *input.call);
-        return false;
+void csv_exports_report(report_step step, const report_input& input) {
+    switch (step) {
+        case report_step::open:
+            open_csv(csv.calls, input.settings->csv_path, calls_header, sizeof calls_header - 1);
+            open_csv(csv.transfers, input.settings->transfers_path, transfers_header, sizeof transfers_header - 1);
+            break;
+        case report_step::take_call:
+            if (is_open(csv.calls)) {
+                write_call_row(csv.calls, *input.call);
+            }
+            if (is_open(csv.transfers)) {
+                write_transfers(csv.transfers, *input.call, input.call->first_download, "download");
+                write_transfers(csv.transfers, *input.call, input.call->first_upload, "upload");
+            }
+            break;
+        case report_step::close:
+        case report_step::reset:
+            close_writer(csv.calls);
+            close_writer(csv.transfers);
+            break;
+        case report_step::after_run: break;
     }
-    const char* path = step == report_step::open ? input.settings->csv_path : nullptr;
-    return csv_file_report(csv.calls, step, path, calls_header, sizeof calls_header - 1);
-}
-
-bool transfers_csv_report(report_step step, const report_input& input) {
-    if (step == report_step::take_call) {
-        write_transfers(csv.transfers, *input.call, input.call->first_download, "download");
-        write_transfers(csv.transfers, *input.call, input.call->first_upload, "upload");
-        return false;
-    }
-    const char* path = step == report_step::open ? input.settings->transfers_path : nullptr;
-    return csv_file_report(csv.transfers, step, path, transfers_header, sizeof transfers_header - 1);
 }
 
 }  // namespace korven

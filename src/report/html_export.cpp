@@ -29,13 +29,10 @@ std::string period_text(const period& dates) {
     if (dates.has_from && dates.has_to) {
         return iso_date(dates.from) + " to " + iso_date(dates.to);
     }
-    if (dates.has_from) {
-        return "From " + iso_date(dates.from);
+    if (!is_limited(dates)) {
+        return "The whole log";
     }
-    if (dates.has_to) {
-        return "Up to " + iso_date(dates.to);
-    }
-    return "The whole log";
+    return dates.has_from ? "From " + iso_date(dates.from) : "Up to " + iso_date(dates.to);
 }
 
 html_call page_call(const completed_call& call) {
@@ -51,16 +48,11 @@ html_call page_call(const completed_call& call) {
 
 // Calls whose date cannot be read take no part in the first and the last date.
 void note_date(const completed_call& call) {
-    if (!call.date_known) {
-        return;
+    if (call.date_known) {
+        html.first_date = html.any_dated ? std::min(html.first_date, call.date) : call.date;
+        html.last_date = html.any_dated ? std::max(html.last_date, call.date) : call.date;
+        html.any_dated = true;
     }
-    if (!html.any_dated || call.date < html.first_date) {
-        html.first_date = call.date;
-    }
-    if (!html.any_dated || html.last_date < call.date) {
-        html.last_date = call.date;
-    }
-    html.any_dated = true;
 }
 
 html_report_data page_data() {
@@ -79,7 +71,7 @@ html_report_data page_data() {
 }
 
 void keep_call(const completed_call& call) {
-    if (html.out_of_memory) {
+    if (!is_open(html.page) || html.out_of_memory) {
         return;
     }
     try {
@@ -112,13 +104,13 @@ void write_page() {
 
 }  // namespace
 
-bool html_page_report(report_step step, const report_input& input) {
+void html_page_report(report_step step, const report_input& input) {
     switch (step) {
         case report_step::open:
             if (input.settings->html_path != nullptr && open_export_for_writing(html.page, input.settings->html_path)) {
                 html.period = period_text(input.settings->dates);
             }
-            return is_open(html.page);
+            break;
         case report_step::take_call: keep_call(*input.call); break;
         case report_step::close: write_page(); break;
         case report_step::after_run: break;
@@ -127,7 +119,6 @@ bool html_page_report(report_step step, const report_input& input) {
             html = html_state{};
             break;
     }
-    return false;
 }
 
 }  // namespace korven

@@ -44,10 +44,14 @@ void print_month_table() {
 
 }  // namespace
 
-bool month_table_report(report_step step, const report_input& input) {
+void month_table_report(report_step step, const report_input& input) {
     switch (step) {
-        case report_step::open: month_table.wanted = input.settings->monthly; return month_table.wanted;
-        case report_step::take_call: add_to_month(month_table.by_month, *input.call); break;
+        case report_step::open: month_table.wanted = input.settings->monthly; break;
+        case report_step::take_call:
+            if (month_table.wanted) {
+                add_to_month(month_table.by_month, *input.call);
+            }
+            break;
         case report_step::close: break;
         case report_step::after_run:
             if (month_table.wanted) {
@@ -56,7 +60,6 @@ bool month_table_report(report_step step, const report_input& input) {
             break;
         case report_step::reset: month_table = month_table_state{}; break;
     }
-    return false;
 }
 
 }  // namespace korven

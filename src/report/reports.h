@@ -69,8 +69,7 @@ struct report_settings {
     const char* html_path;        // --html: the page
 };
 
-/// Opens every report the settings ask for, in the table's order (which decides who gets a path
-/// that two reports name); called once the usage log is open and protected.
+/// Opens every report the settings ask for, once the usage log is open and protected.
 void open_reports(const report_settings& settings);
 /// Hands one completed call inside the period to every report.
 void report_call(const completed_call& call);
@@ -81,8 +80,7 @@ void print_reports_after_run();
 /// The file of the split log that takes a session kept, or one removed; not open without the split.
 text_writer& split_log_file(bool kept);
 
-/// Closes every report and forgets its data, the transfers of the current call included; for tests
-/// and the end of a run.
+/// Closes every report and forgets its data and the current call's transfers; for tests and the end.
 void reset_reports();
 
 }  // namespace korven

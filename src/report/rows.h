@@ -28,15 +28,13 @@ struct report_input {
     const completed_call* call;       // at report_step::take_call, else nullptr
 };
 
-/// The entry point of each row: what the report does at a step. At report_step::open it gives
-/// whether the report takes the calls (only those that do are handed them); false at every other.
-bool call_list_report(report_step step, const report_input& input);
-bool split_log_report(report_step step, const report_input& input);
-bool statistics_report(report_step step, const report_input& input);
-bool month_table_report(report_step step, const report_input& input);
-bool calls_csv_report(report_step step, const report_input& input);
-bool transfers_csv_report(report_step step, const report_input& input);
-bool html_page_report(report_step step, const report_input& input);
+/// The entry point of each row: what the report does at a step.
+void call_list_report(report_step step, const report_input& input);
+void split_log_report(report_step step, const report_input& input);
+void statistics_report(report_step step, const report_input& input);
+void month_table_report(report_step step, const report_input& input);
+void csv_exports_report(report_step step, const report_input& input);
+void html_page_report(report_step step, const report_input& input);
 
 // ---- The call list's line, for the row and its tests -------------------------------------------
 
@@ -75,11 +73,9 @@ struct name_order {
 using statistics_map =
     std::map<char*, system_totals, name_order, record_allocator<std::pair<char* const, system_totals>>>;
 
-/// Merges a completed call, with its online time (as logged, and read into seconds) and its counts of
-/// downloads and uploads, into the statistics. When memory runs out for a new system, says so and
+/// Merges a completed call into the statistics. When memory runs out for a new system, says so and
 /// leaves the call out.
-void insert_totals(statistics_map& tree, const char* system_name, const char* phone, const char* online,
-                   seconds_count online_seconds, long downloads, long uploads);
+void insert_totals(statistics_map& tree, const completed_call& call);
 /// Writes one line per system, in name order.
 void write_totals(const statistics_map& tree, text_writer& file);
 /// Releases every system and empties the tree.

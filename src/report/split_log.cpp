@@ -21,7 +21,7 @@ split_log_state split_log{};
 
 text_writer& split_log_file(bool kept) { return kept ? split_log.kept : split_log.removed; }
 
-bool split_log_report(report_step step, const report_input& input) {
+void split_log_report(report_step step, const report_input& input) {
     switch (step) {
         case report_step::open:
             if (input.settings->split_enabled) {
@@ -37,7 +37,6 @@ bool split_log_report(report_step step, const report_input& input) {
         case report_step::take_call:
         case report_step::after_run: break;
     }
-    return false;
 }
 
 }  // namespace korven

@@ -26,8 +26,7 @@ statistics_state statistics{};
 // The node for a system's first completed call, or an empty one when memory runs out. The node
 // comes first, then the copies of its texts, so that running out of memory for either says what
 // it always said.
-statistics_map::node_type new_totals(const char* system_name, const char* phone, const char* online, long downloads,
-                                     long uploads) {
+statistics_map::node_type new_totals(const completed_call& call) {
     statistics_map scratch;  // only gives the node its memory
     try {
         scratch.try_emplace(nullptr);
@@ -36,29 +35,29 @@ statistics_map::node_type new_totals(const char* system_name, const char* phone,
         return {};
     }
     statistics_map::node_type node = scratch.extract(scratch.begin());
-    node.key() = _dup_chaine(system_name);
+    node.key() = _dup_chaine(call.name);
     if (node.key() == nullptr) {
         return {};  // a system without its name could never be found again: the call is left out
     }
     system_totals& totals = node.mapped();
-    totals.first_phone = _dup_chaine(phone);
-    copy_text(totals.online_total, online);
+    totals.first_phone = _dup_chaine(call.phone);
+    copy_text(totals.online_total, call.online);
     totals.online_seconds = 0;
     totals.summed = false;
-    totals.downloads = downloads;
-    totals.uploads = uploads;
+    totals.downloads = call.downloads;
+    totals.uploads = call.uploads;
     return node;
 }
 
-void merge_call(system_totals& totals, seconds_count online_seconds, long downloads, long uploads) {
+void merge_call(system_totals& totals, const completed_call& call) {
     // The total is kept as seconds, and as a text only when written: each text of a sum would read
     // back as those seconds. Against a sum of texts per call, 2.6 % fewer instructions in a run on a
     // realistic log.
     seconds_count so_far = totals.summed ? totals.online_seconds : parse_clock_text(totals.online_total);
-    totals.online_seconds = add_seconds(so_far, online_seconds);
+    totals.online_seconds = add_seconds(so_far, call.online_seconds);
     totals.summed = true;
-    totals.downloads += downloads;
-    totals.uploads += uploads;
+    totals.downloads += call.downloads;
+    totals.uploads += call.uploads;
 }
 
 void write_line(const char* name, const system_totals& totals, text_writer& file) {
@@ -73,14 +72,13 @@ void write_line(const char* name, const system_totals& totals, text_writer& file
 
 }  // namespace
 
-void insert_totals(statistics_map& tree, const char* system_name, const char* phone, const char* online,
-                   seconds_count online_seconds, long downloads, long uploads) {
-    auto place = tree.lower_bound(system_name);
-    if (place != tree.end() && std::strcmp(place->first, system_name) == 0) {
-        merge_call(place->second, online_seconds, downloads, uploads);
+void insert_totals(statistics_map& tree, const completed_call& call) {
+    auto place = tree.lower_bound(call.name);
+    if (place != tree.end() && std::strcmp(place->first, call.name) == 0) {
+        merge_call(place->second, call);
         return;
     }
-    statistics_map::node_type node = new_totals(system_name, phone, online, downloads, uploads);
+    statistics_map::node_type node = new_totals(call);
     if (!node.empty()) {
         tree.insert(place, std::move(node));
     }
@@ -100,17 +98,12 @@ void free_totals(statistics_map& tree) {
     tree.clear();
 }
 
-bool statistics_report(report_step step, const report_input& input) {
+void statistics_report(report_step step, const report_input& input) {
     switch (step) {
         case report_step::open:
             open_for_writing(statistics.file, input.settings->statistics_path, default_statistics_name);
-            return true;  // even without its file: a system that memory runs out for is still told of
-        case report_step::take_call: {
-            const completed_call& call = *input.call;
-            insert_totals(statistics.tree, call.name, call.phone, call.online, call.online_seconds, call.downloads,
-                          call.uploads);
             break;
-        }
+        case report_step::take_call: insert_totals(statistics.tree, *input.call); break;
         case report_step::close:
             write_totals(statistics.tree, statistics.file);
             close_writer(statistics.file);
@@ -121,7 +114,6 @@ bool statistics_report(report_step step, const report_input& input) {
             close_writer(statistics.file);
             break;
     }
-    return false;
 }
 
 }  // namespace korven

@@ -18,9 +18,8 @@ void add_cents(money& total, __int128 cents) {
 
 // The "%.2f" text of a double of any size.
 std::string fixed_text(double value) {
-    int length = std::snprintf(nullptr, 0, "%.2f", value);
-    std::string text(static_cast<std::size_t>(length), '\0');
-    std::snprintf(text.data(), text.size() + 1, "%.2f", value);
+    char text[320];  // the largest double takes 309 digits before the point
+    std::snprintf(text, sizeof text, "%.2f", value);
     return text;
 }
 
@@ -67,22 +66,25 @@ std::string money_text(const money& total) {
     return !is_finite(total) || total.cents_overflow ? fixed_text(total.sum) : cents_text(total.cents);
 }
 
-std::string cents_text(__int128 cents) {
-    unsigned __int128 magnitude = cents < 0 ? -static_cast<unsigned __int128>(cents) : static_cast<unsigned __int128>(cents);
-    char digits[48];  // 39 digits of 128 bits, the sign and the full stop
-    char* start = digits + sizeof digits;
-    *--start = static_cast<char>('0' + static_cast<unsigned>(magnitude % 10));
-    *--start = static_cast<char>('0' + static_cast<unsigned>(magnitude / 10 % 10));
-    *--start = '.';
-    magnitude /= 100;
+char* put_money_digits(char* end, unsigned __int128 units, unsigned cents) {
+    *--end = static_cast<char>('0' + cents % 10);
+    *--end = static_cast<char>('0' + cents / 10);
+    *--end = '.';
     do {
-        *--start = static_cast<char>('0' + static_cast<unsigned>(magnitude % 10));
-        magnitude /= 10;
-    } while (magnitude != 0);
+        *--end = static_cast<char>('0' + static_cast<unsigned>(units % 10));
+        units /= 10;
+    } while (units != 0);
+    return end;
+}
+
+std::string cents_text(__int128 cents) {
+    auto magnitude = cents < 0 ? -static_cast<unsigned __int128>(cents) : static_cast<unsigned __int128>(cents);
+    char text[48];  // 39 digits of 128 bits, the sign and the full stop
+    char* start = put_money_digits(text + sizeof text, magnitude / 100, static_cast<unsigned>(magnitude % 100));
     if (cents < 0) {
         *--start = '-';
     }
-    return {start, digits + sizeof digits};
+    return {start, text + sizeof text};
 }
 
 std::string cost_text(float cost) { return fixed_text(static_cast<double>(cost)); }

@@ -11,31 +11,30 @@
 
 namespace korven {
 
-/// A cost as "%.2f" rounds it: the whole units and the hundredths of its magnitude (finite costs only).
+/// A finite cost's magnitude as "%.2f" rounds it (halves to even): whole units and hundredths.
 struct rounded_cost {
     unsigned __int128 units;  // whole units, up to the largest float
     unsigned cents;           // 0 to 99
 };
 
-/// The magnitude of a finite cost as "%.2f" rounds it, halves to even as printf does.
-rounded_cost round_cost(float cost);
+rounded_cost round_cost(float cost);  ///< the rounding of one cost
+/// Writes "units.cc" into the characters before `end`; gives the first of them.
+char* put_money_digits(char* end, unsigned __int128 units, unsigned cents);
 
-/// A sum of costs: the cents each cost shows in the call list, added exactly, and beside them the
-/// sum in double precision, which speaks when a cost is not finite or the cents outgrow 128 bits.
+/// A sum of costs: the cents each shows in the call list, added exactly, and the sum in double
+/// precision, which speaks when a cost is not finite or the cents outgrow 128 bits.
 struct money {
-    __int128 cents;      // the sum of the costs' cents, while it fits
-    bool cents_overflow; // the cents did not fit: the sum is shown from `sum`
-    double sum;          // the costs widened to double and added in call order
+    __int128 cents;       // the sum of the costs' cents, while it fits
+    bool cents_overflow;  // the cents did not fit: the sum is shown from `sum`
+    double sum;           // the costs widened to double and added in call order
 };
 
-/// Adds a cost, as the call list shows it, to the sum.
+/// Adds a cost, as the call list shows it, or another sum.
 void add_cost(money& total, float cost);
-/// Adds one sum to another.
 void add_money(money& total, const money& part);
-/// Whether the sum is a number: no cost in it was infinite or not a number.
+/// Whether no cost in the sum was infinite or not a number.
 bool is_finite(const money& total);
-/// The sum as the call list would show it: "-"(if below zero), the units, "." and two digits; for a
-/// sum that is not finite, or beyond 128 bits of cents, the "%.2f" text of `sum` ("inf", "-nan", ...).
+/// The sum as the call list would show it: cents_text, or "%.2f" of `sum` ("inf", "-nan", ...).
 std::string money_text(const money& total);
 /// Hundredths as money is written: "-" when below zero, the units, "." and two digits.
 std::string cents_text(__int128 cents);
@@ -52,9 +51,8 @@ struct totals {
     long unpriced_calls;          // calls that no row of the tariff file priced
 };
 
-/// Adds one completed call to the totals.
+/// Adds one completed call, or other totals.
 void add_call(totals& sum, const completed_call& call);
-/// Adds the totals `part` to `sum`.
 void add_totals(totals& sum, const totals& part);
 /// HH:MM:SS with as many hour digits as the total needs, "-" in front of a negative one.
 std::string duration_text_of(std::int64_t seconds);
@@ -72,10 +70,8 @@ struct totals_by_month {
     totals undated{};              // the calls whose date cannot be read
 };
 
-/// Adds a call to the totals of its month, or of the calls without a date.
-void add_to_month(totals_by_month& by_month, const completed_call& call);
-/// Every month from the first to the last that holds a call, in order; a month between them
-/// without calls is there with zeros. Empty when no dated call was added.
+void add_to_month(totals_by_month& by_month, const completed_call& call);  ///< to its month or the undated
+/// Every month from the first to the last that holds a call, those between with zeros.
 std::vector<month_totals> every_month(const totals_by_month& by_month);
 /// The sum over every call added, dated or not.
 totals total_of(const totals_by_month& by_month);

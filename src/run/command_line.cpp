@@ -41,19 +41,6 @@ constexpr switch_row switch_table[] = {
     {'x', nullptr, memory_flag},
 };
 
-const switch_row* find_switch(const char* argument) {
-    if (argument[0] == '\0') {
-        return nullptr;
-    }
-    auto key = static_cast<unsigned char>(argument[1]);
-    for (const switch_row& row : switch_table) {
-        if (row.key == key && key != '\0') {
-            return &row;
-        }
-    }
-    return nullptr;
-}
-
 void apply_switch(const switch_row& row, const char* argument, run_settings& settings) {
     if (row.path != nullptr) {
         char*& path = settings.*row.path;
@@ -65,7 +52,8 @@ void apply_switch(const switch_row& row, const char* argument, run_settings& set
     settings.memory_report |= (row.flags & memory_flag) != 0;
 }
 
-// A switch argument: warned about when it does not begin with "/", then taken by its row, if any.
+// A switch argument: warned about when it does not begin with "/", then taken by the row of its
+// second character, if any.
 void take_switch(const char* given, run_settings& settings) {
     char* argument = _dup_chaine(given);
     if (argument == nullptr) {
@@ -74,8 +62,12 @@ void take_switch(const char* given, run_settings& settings) {
     if (argument[0] != '/') {
         print_error(msg::not_a_command, argument);
     }
-    if (const switch_row* row = find_switch(argument)) {
-        apply_switch(*row, argument, settings);
+    auto key = static_cast<unsigned char>(argument[0] == '\0' ? '\0' : argument[1]);
+    for (const switch_row& row : switch_table) {
+        if (row.key == key && key != '\0') {
+            apply_switch(row, argument, settings);
+            break;
+        }
     }
     release_memory(argument);
 }
@@ -127,11 +119,9 @@ bool take_date(const option_row& row, const char* argument, const char* value, p
         return false;
     }
     if (row.kind == option_kind::from_date) {
-        dates.has_from = true;
-        dates.from = first;
+        dates = {true, first, dates.has_to, dates.to};
     } else {
-        dates.has_to = true;
-        dates.to = last;
+        dates = {dates.has_from, dates.from, true, last};
     }
     return true;
 }

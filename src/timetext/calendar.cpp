@@ -29,6 +29,10 @@ int days_in_month(int year, int month) {
     return month == 2 && is_leap_year(year) ? 29 : days[month - 1];
 }
 
+bool is_real_date(const calendar_date& date) {
+    return date.month >= 1 && date.month <= 12 && date.day >= 1 && date.day <= days_in_month(date.year, date.month);
+}
+
 // YY-MM-DD or YYYY-MM-DD, year_digits telling which, and nothing behind it.
 bool read_day(const char* text, int year_digits, calendar_date& date) {
     const char* month = text + year_digits + 1;
@@ -52,10 +56,6 @@ bool read_day(const char* text, int year_digits, calendar_date& date) {
 
 int full_year(int two_digit_year) {
     return two_digit_year >= last_two_digit_year_of_1900s ? 1900 + two_digit_year : 2000 + two_digit_year;
-}
-
-bool is_real_date(const calendar_date& date) {
-    return date.month >= 1 && date.month <= 12 && date.day >= 1 && date.day <= days_in_month(date.year, date.month);
 }
 
 bool read_log_date(const char* text, calendar_date& date) { return read_day(text, 2, date); }

@@ -26,8 +26,6 @@ struct period {
 
 /// A two-digit year as the log writes it: 80 to 99 are 1980 to 1999, 00 to 79 are 2000 to 2079.
 int full_year(int two_digit_year);
-/// Whether the date names a day that exists (leap years of the Gregorian calendar included).
-bool is_real_date(const calendar_date& date);
 /// The log's date of a call, YY-MM-DD; false when the text is not exactly that or not a real date.
 bool read_log_date(const char* text, calendar_date& date);
 /// A date as the options take it: YYYY-MM-DD, YY-MM-DD, YYYY-MM (a month) or YYYY (a year). Gives

@@ -118,11 +118,7 @@ duration_text elapsed_between(const char* end, const char* start) {
 }
 
 duration_text add_durations(const char* first, const char* second) {
-    return format_duration(add_duration(parse_clock_text(first), second));
-}
-
-seconds_count add_duration(seconds_count total, const char* duration) {
-    return add_seconds(total, parse_clock_text(duration));
+    return format_duration(add_seconds(parse_clock_text(first), parse_clock_text(second)));
 }
 
 seconds_count add_seconds(seconds_count total, seconds_count seconds) {

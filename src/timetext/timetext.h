@@ -27,9 +27,7 @@ duration_text elapsed_between(const char* end, const char* start);
 /// The sum of two duration texts.
 duration_text add_durations(const char* first, const char* second);
 /// The seconds that the text of add_durations reads back as, for a first duration kept as its
-/// seconds: the sum saturated, and 0 for a sum below zero (which is written 00:00:00).
-seconds_count add_duration(seconds_count total, const char* duration);
-/// The same for a duration already read into seconds by parse_clock_text.
+/// seconds and a second read by parse_clock_text: the sum saturated, and 0 for a sum below zero.
 seconds_count add_seconds(seconds_count total, seconds_count seconds);
 /// A decimal integer read like strtol (white space, sign, digits), saturated to the 32-bit range.
 /// `end`, when given, receives the position behind the digits (or `text` when there were none).

@@ -34,8 +34,14 @@ protected:
         for (int i = 0; i < uploads; ++i) {
             append_transfer(transfers.upload_list, "U.ZIP", "Ymodem", 100);
         }
-        insert_totals(tree, name, phone, online, parse_clock_text(online), count_transfers(transfers.download_list),
-                      count_transfers(transfers.upload_list));
+        completed_call call{};
+        call.name = name;
+        call.phone = phone;
+        call.online = online;
+        call.online_seconds = parse_clock_text(online);
+        call.downloads = count_transfers(transfers.download_list);
+        call.uploads = count_transfers(transfers.upload_list);
+        insert_totals(tree, call);
         free_transfers(transfers.download_list);
         free_transfers(transfers.upload_list);
     }
