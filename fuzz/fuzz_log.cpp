@@ -1,20 +1,21 @@
 // Fuzz target: the input is the usage log, analysed by a whole run with the split on, in
 // automatic mode or (bit 0 of the first byte set) in manual mode answered from /dev/null.
 // Besides the sanitizers it checks that nothing leaks, that the reports keep their layout and
-// that the split loses no line of the log, and every call line is compared with what snprintf
-// makes of its format. With bit 1 set, a second run reads the log behind lines that no marker
+// that the split loses no line of the log. The call list's line formatter is compared with what
+// snprintf makes of its format, for five texts and a cost taken from the input. With bit 1 set, a second run reads the log behind lines that no marker
 // holds, so that its bytes straddle the end of the reader's first block (as far before it as the
 // second byte says), and must give the same call list and statistics.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "analysis/analysis.h"
 #include "base/textfile.h"
 #include "fuzz_support.h"
+#include "report/rows.h"
 #include "support/log_markers.h"
 
 namespace {
@@ -108,11 +109,7 @@ reports analyse(const std::string& log, bool manual) {
         remove_file(name);
     }
     write_file("TELIX.USE", log);
-    korven::analysis.call_lines_unlike_printf = 0;
     run_whole(manual ? manual_switches : automatic_switches);
-    if (korven::analysis.call_lines_unlike_printf != 0) {
-        fail("a call line differs from what snprintf writes");
-    }
 
     reports written{read_file("KORVEN.TLC"), read_file("KORVEN.STT")};
     check_call_list(written.call_list);
@@ -131,18 +128,42 @@ reports analyse(const std::string& log, bool manual) {
     return written;
 }
 
+// The first four bytes are the cost's bits; the rest, split at line feeds, the five texts (each up
+// to its first NUL, as the call record holds it).
+void compare_call_line(const std::string& input) {
+    float cost = 0;
+    std::memcpy(&cost, input.data(), std::min(sizeof cost, input.size()));
+    std::string texts[5];
+    std::size_t start = std::min(sizeof cost, input.size());
+    for (std::string& text : texts) {
+        std::size_t end = std::min(input.find('\n', start), input.size());
+        text = input.substr(start, end - start).c_str();
+        start = std::min(end + 1, input.size());
+    }
+    char line[korven::call_line_size];
+    std::size_t length = korven::format_call_line(line, texts[0].c_str(), texts[1].c_str(), texts[2].c_str(),
+                                                  texts[3].c_str(), texts[4].c_str(), cost);
+    char reference[korven::call_line_size + 512];
+    int printed = std::snprintf(reference, sizeof reference, "\n%8.8s %8.8s %17.17s %-17.17s %8.8s %6.2f",
+                                texts[0].c_str(), texts[1].c_str(), texts[2].c_str(), texts[3].c_str(),
+                                texts[4].c_str(), static_cast<double>(cost));
+    if (printed < 0 || static_cast<std::size_t>(printed) != length || std::memcmp(reference, line, length) != 0) {
+        fail("a call line differs from what snprintf writes");
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     prepare_process();
     write_file("KORVEN.PAY", tariffs);
-    korven::analysis.compare_call_lines = true;
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string log(reinterpret_cast<const char*>(data), size);
     bool manual = size > 0 && (data[0] & 1) != 0;
+    compare_call_line(log);
     reports plain = analyse(log, manual);
     if (size > 0 && (data[0] & 2) != 0) {
         std::string lines = filler("88-05-29  00:00:00  ++ A line that no marker holds\n",

@@ -4,6 +4,7 @@
 #include "report/html_report.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <map>
 
@@ -99,7 +100,7 @@ struct chart {
 // A cost that is not finite, or beyond every scale, fills its bar.
 long long month_cost(const html_month& month) {
     const money& cost = month.sums.cost;
-    return !is_finite(cost) || cost.cents_overflow || cost.cents > largest_scale ? largest_scale
+    return !std::isfinite(cost.sum) || cost.cents_overflow || cost.cents > largest_scale ? largest_scale
                                                                                  : static_cast<long long>(cost.cents);
 }
 long long month_online(const html_month& month) { return month.sums.online_seconds; }

@@ -9,26 +9,22 @@ namespace {
 enum class report_kind { call_list, split_log, statistics, month_table, csv_exports, html_page };
 
 // Opened, fed and closed in this order, which decides the report that gets a path two of them name.
-// A new report is one more row here, one more case in run_step, and its own file.
+// A new report is one more row here, one more case in run_every_report, and its own file.
 constexpr report_kind report_table[] = {
     report_kind::call_list,   report_kind::split_log,   report_kind::statistics,
     report_kind::month_table, report_kind::csv_exports, report_kind::html_page,
 };
 
-void run_step(report_kind kind, report_step step, const report_input& input) {
-    switch (kind) {
-        case report_kind::call_list: call_list_report(step, input); break;
-        case report_kind::split_log: split_log_report(step, input); break;
-        case report_kind::statistics: statistics_report(step, input); break;
-        case report_kind::month_table: month_table_report(step, input); break;
-        case report_kind::csv_exports: csv_exports_report(step, input); break;
-        case report_kind::html_page: html_page_report(step, input); break;
-    }
-}
-
 void run_every_report(report_step step, const report_input& input) {
     for (report_kind kind : report_table) {
-        run_step(kind, step, input);
+        switch (kind) {
+            case report_kind::call_list: call_list_report(step, input); break;
+            case report_kind::split_log: split_log_report(step, input); break;
+            case report_kind::statistics: statistics_report(step, input); break;
+            case report_kind::month_table: month_table_report(step, input); break;
+            case report_kind::csv_exports: csv_exports_report(step, input); break;
+            case report_kind::html_page: html_page_report(step, input); break;
+        }
     }
 }
 

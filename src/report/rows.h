@@ -36,8 +36,6 @@ void month_table_report(report_step step, const report_input& input);
 void csv_exports_report(report_step step, const report_input& input);
 void html_page_report(report_step step, const report_input& input);
 
-// ---- The call list's line, for the row and its tests -------------------------------------------
-
 /// Room for any call line: its columns, and a price of the largest float (checked where it is written).
 inline constexpr std::size_t call_line_size = 128;
 /// Writes into `out` the call line that "\n%8.8s %8.8s %17.17s %-17.17s %8.8s %6.2f" gives for the
@@ -48,8 +46,6 @@ std::size_t format_call_line(char (&out)[call_line_size], const char* date, cons
 /// A field as RFC 4180 writes it: quoted, with its quotes doubled, when it holds a quote, a comma,
 /// a carriage return or a line feed; as it stands otherwise.
 std::string csv_field(std::string_view text);
-
-// ---- The statistics' records, for the row and its tests ----------------------------------------
 
 inline constexpr int total_text_size = 16;  // a duration text of any count of seconds
 

@@ -3,11 +3,9 @@
 #include <utility>
 
 #include "base/files.h"
-#include "base/memory.h"
 #include "base/messages.h"
 #include "base/text.h"
 #include "report/rows.h"
-#include "timetext/timetext.h"
 
 namespace korven {
 

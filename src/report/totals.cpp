@@ -60,10 +60,8 @@ void add_money(money& total, const money& part) {
     }
 }
 
-bool is_finite(const money& total) { return std::isfinite(total.sum); }
-
 std::string money_text(const money& total) {
-    return !is_finite(total) || total.cents_overflow ? fixed_text(total.sum) : cents_text(total.cents);
+    return !std::isfinite(total.sum) || total.cents_overflow ? fixed_text(total.sum) : cents_text(total.cents);
 }
 
 char* put_money_digits(char* end, unsigned __int128 units, unsigned cents) {

@@ -32,8 +32,6 @@ struct money {
 /// Adds a cost, as the call list shows it, or another sum.
 void add_cost(money& total, float cost);
 void add_money(money& total, const money& part);
-/// Whether no cost in the sum was infinite or not a number.
-bool is_finite(const money& total);
 /// The sum as the call list would show it: cents_text, or "%.2f" of `sum` ("inf", "-nan", ...).
 std::string money_text(const money& total);
 /// Hundredths as money is written: "-" when below zero, the units, "." and two digits.

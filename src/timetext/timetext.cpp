@@ -51,9 +51,8 @@ std::int32_t read_decimal(const char* text, const char** end) {
 
 namespace {
 
-// HH:MM:SS, two digits each and no digit behind, as the log writes nearly every time: the reading
-// below gives the same seconds. Read here in a few instructions, it takes 3 % off a whole run on a
-// realistic log (a call's online time is read when it is priced and when it is completed).
+// HH:MM:SS, two digits each and no digit behind, as the log nearly always writes it, read as the
+// general reading below reads it: 3 % fewer instructions in a whole run on a realistic log.
 bool is_plain_clock(const char* text) {
     return is_digit(text[0]) && is_digit(text[1]) && text[2] == ':' && is_digit(text[3]) && is_digit(text[4]) &&
            text[5] == ':' && is_digit(text[6]) && is_digit(text[7]) && !is_digit(text[8]);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <random>
 #include <sstream>
 #include <string>
@@ -170,6 +171,24 @@ TEST(Analysis, MarkerBeyondThe89thCharacterIsNotFound) {
                       at("09:02:00", "Exiting Telix.");
     auto result = run_korven({}, {{"TELIX.USE", crlf(log)}, {"KORVEN.PAY", ""}});
     EXPECT_EQ(crlf(header + call_line("09:00:00", "", " A", "00:02:00")), result.files["KORVEN.TLC"]);
+}
+
+TEST(Analysis, AMarkerEndingAtThe89thCharacterIsFoundAndOneEndingAtThe90thIsNot) {
+    // A line is read in pieces of 89 characters: 20 before the event, then the padding, then "Exiting".
+    struct {
+        std::size_t marker_end;  // the character the marker ends at
+        std::string call_list;
+    } cases[] = {
+        {89, header + call_line("09:00:00", "", " A", "00:02:00")},
+        {90, header},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.marker_end);
+        std::string padding(c.marker_end - 20 - std::strlen("Exiting"), '.');
+        std::string log = at("09:00:00", "Connected with : A") + at("09:02:00", padding + "Exiting");
+        auto result = run_korven({}, {{"TELIX.USE", crlf(log)}, {"KORVEN.PAY", ""}});
+        EXPECT_EQ(crlf(c.call_list), result.files["KORVEN.TLC"]);
+    }
 }
 
 TEST(Analysis, MarkerLinesCutShort) {
