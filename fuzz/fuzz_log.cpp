@@ -2,9 +2,9 @@
 // automatic mode or (bit 0 of the first byte set) in manual mode answered from /dev/null.
 // Besides the sanitizers it checks that nothing leaks, that the reports keep their layout and
 // that the split loses no line of the log. The call list's line formatter is compared with what
-// snprintf makes of its format, for five texts and a cost taken from the input. With bit 1 set, a second run reads the log behind lines that no marker
-// holds, so that its bytes straddle the end of the reader's first block (as far before it as the
-// second byte says), and must give the same call list and statistics.
+// snprintf makes of its format, for five texts and a cost taken from the input. With bit 1 set, a second run reads the
+// log behind lines that no marker holds, so that its bytes straddle the end of the reader's first block (as far before
+// it as the second byte says), and must give the same call list and statistics.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>

@@ -14,13 +14,6 @@ constexpr char default_log_name[] = "TELIX.USE";
 
 static_assert(line_buffer_size - 1 < read_block_size, "a piece of the log must fit a block of its reader");
 
-// With a limited period, how many calls were left out because their date could not be read.
-void report_undated_calls() {
-    if (is_limited(analysis.settings.dates) && analysis.undated_calls > 0) {
-        print_error(msg::undated_calls, analysis.undated_calls);
-    }
-}
-
 }  // namespace
 
 bool analyse_log(const analysis_settings& settings, const report_settings& reports) {
@@ -38,7 +31,10 @@ bool analyse_log(const analysis_settings& settings, const report_settings& repor
         }
         recognise_line(line.text);
     }
-    report_undated_calls();
+    // With a limited period, the calls left out because their date could not be read.
+    if (is_limited(settings.dates) && analysis.undated_calls > 0) {
+        print_error(msg::undated_calls, analysis.undated_calls);
+    }
     close_reader(analysis.log);
     close_reports();
     return true;

@@ -61,7 +61,8 @@ char* put_price(char* out, float cost) {
 
 void write_call_line(const completed_call& call) {
     char line[call_line_size];
-    std::size_t length = format_call_line(line, call.log_date, call.time, call.phone, call.name, call.online, call.cost);
+    std::size_t length =
+        format_call_line(line, call.log_date, call.time, call.phone, call.name, call.online, call.cost);
     write_text(call_list, line, length);
 }
 

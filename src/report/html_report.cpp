@@ -100,8 +100,8 @@ struct chart {
 // A cost that is not finite, or beyond every scale, fills its bar.
 long long month_cost(const html_month& month) {
     const money& cost = month.sums.cost;
-    return !std::isfinite(cost.sum) || cost.cents_overflow || cost.cents > largest_scale ? largest_scale
-                                                                                 : static_cast<long long>(cost.cents);
+    bool fills = !std::isfinite(cost.sum) || cost.cents_overflow || cost.cents > largest_scale;
+    return fills ? largest_scale : static_cast<long long>(cost.cents);
 }
 long long month_online(const html_month& month) { return month.sums.online_seconds; }
 std::string cost_value_text(const html_month& month) { return money_text(month.sums.cost); }
@@ -257,7 +257,7 @@ void add_months(std::string& page, const html_report_data& data) {
     add(page, "<section aria-labelledby=\"months-heading\"><h2 id=\"months-heading\">Month by month</h2>\n");
     if (data.months.empty()) {
         add(page, data.undated.sums.calls > 0 ? "<p>No call has a date that can be read.</p></section>\n"
-                                         : "<p>No calls in this period.</p></section>\n");
+                                              : "<p>No calls in this period.</p></section>\n");
         return;
     }
     add(page, "<div class=\"charts\">\n");
@@ -381,8 +381,9 @@ std::vector<html_system> rank_systems(const std::vector<html_call>& calls) {
         ranked.push_back(std::move(entry.second));
     }
     // The map gave name order; a stable sort keeps it among systems of equal time.
-    std::stable_sort(ranked.begin(), ranked.end(),
-                     [](const html_system& a, const html_system& b) { return a.sums.online_seconds > b.sums.online_seconds; });
+    std::stable_sort(ranked.begin(), ranked.end(), [](const html_system& a, const html_system& b) {
+        return a.sums.online_seconds > b.sums.online_seconds;
+    });
     return ranked;
 }
 

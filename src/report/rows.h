@@ -15,11 +15,11 @@ namespace korven {
 
 /// The steps of a run at which the table calls every report, in this order.
 enum class report_step {
-    open,        // the usage log is open: open the files the settings ask for
-    take_call,   // a completed call inside the period
-    close,       // the end of the log: write what is held and close the files
-    after_run,   // after "Done": print what goes to the console
-    reset,       // close and forget everything; for tests and the end of a run
+    open,       // the usage log is open: open the files the settings ask for
+    take_call,  // a completed call inside the period
+    close,      // the end of the log: write what is held and close the files
+    after_run,  // after "Done": print what goes to the console
+    reset,      // close and forget everything; for tests and the end of a run
 };
 
 /// What a step hands a report: the settings to open with, the call to take.

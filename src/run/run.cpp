@@ -22,8 +22,8 @@ analysis_settings analysis_part(const run_settings& given) {
 }
 
 report_settings report_part(const run_settings& given) {
-    return {given.call_list_path, given.kept_path,   given.removed_path,   given.statistics_path, given.split_enabled,
-            given.dates,          given.monthly,     given.csv_path,       given.transfers_path,  given.html_path};
+    return {given.call_list_path, given.kept_path, given.removed_path, given.statistics_path, given.split_enabled,
+            given.dates,          given.monthly,   given.csv_path,     given.transfers_path,  given.html_path};
 }
 
 exit_status run_once(int argument_count, const char* const* arguments) {

@@ -15,8 +15,8 @@ TEST(CsvField, QuotedWhenItHoldsAQuoteACommaOrALineBreak) {
     } cases[] = {
         {"", ""},
         {"Night Owl's Nest", "Night Owl's Nest"},
-        {"The \"Best\" BBS", "\"The \"\"Best\"\" BBS\""},
-        {"\"", "\"\"\"\""},
+        {R"(The "Best" BBS)", R"("The ""Best"" BBS")"},
+        {R"(")", R"("""")"},
         {"Harbour, the", "\"Harbour, the\""},
         {"two\rlines", "\"two\rlines\""},
         {"two\nlines", "\"two\nlines\""},

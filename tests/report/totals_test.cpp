@@ -140,10 +140,20 @@ TEST(Money, SumsAreThoseOfTheCallListsColumn) {
 }
 
 TEST(Money, OneCostShowsAsPrintfShowsIt) {
-    std::mt19937 random(31);
-    std::vector<float> costs = {0.0f, 0.005f, 0.015f, 2.675f, 99.995f, 16777215.0f, 16777217.0f, 3e20f, -7e30f,
-                                std::numeric_limits<float>::max(), std::numeric_limits<float>::infinity(),
-                                -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::denorm_min()};
+    std::mt19937 random(31);  // NOLINT(cert-msc32-c,cert-msc51-cpp): the same costs in every run
+    std::vector<float> costs = {0.0f,
+                                0.005f,
+                                0.015f,
+                                2.675f,
+                                99.995f,
+                                16777215.0f,
+                                16777217.0f,
+                                3e20f,
+                                -7e30f,
+                                std::numeric_limits<float>::max(),
+                                std::numeric_limits<float>::infinity(),
+                                -std::numeric_limits<float>::infinity(),
+                                std::numeric_limits<float>::denorm_min()};
     for (int round = 0; round < 200000; ++round) {
         costs.push_back(std::bit_cast<float>(static_cast<std::uint32_t>(random())));
     }
@@ -163,12 +173,9 @@ TEST(Money, DurationsOfTotalsKeepEveryHourDigitAndTheirSign) {
     struct {
         std::int64_t seconds;
         const char* text;
-    } cases[] = {{0, "00:00:00"},
-                 {59, "00:00:59"},
-                 {3725, "01:02:05"},
-                 {100 * 3600 + 61, "100:01:01"},
-                 {-61, "-00:01:01"},
-                 {std::int64_t{INT32_MAX} * 4, "2386092:56:28"}};
+    } cases[] = {{0, "00:00:00"},    {59, "00:00:59"},
+                 {3725, "01:02:05"}, {100 * 3600 + 61, "100:01:01"},
+                 {-61, "-00:01:01"}, {std::int64_t{INT32_MAX} * 4, "2386092:56:28"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(c.text, duration_text_of(c.seconds));
@@ -256,20 +263,21 @@ TEST(TotalsRun, TheMonthTableAndThePageAddUpTheCallListsColumn) {
     auto log_of = [&](const std::vector<std::string>& prefixes) {
         std::string log;
         for (const std::string& prefix : prefixes) {
-            log += "91-11-14  19:03:40" + call_to + prefix + "-1\r\n91-11-14  19:04:40  Elapsed time online 00:01:00\r\n";
+            log +=
+                "91-11-14  19:03:40" + call_to + prefix + "-1\r\n91-11-14  19:04:40  Elapsed time online 00:01:00\r\n";
         }
         return log;
     };
     const std::string tariffs =
-        "092- 00:00-23:59 0 0 1 1e400\n"         // one unit of an infinite price: inf
-        "093- 00:00-23:59 1 1e400 1 -1e400\n"    // an infinite first minute and no unit at an infinite price: nan
-        "094- 00:00-23:59 1 1e17 1 0\n"          // 1e17, beyond 64 bits of cents
-        "095- 00:00-23:59 1 0.125 1 0\n";        // a cost the call list rounds down
+        "092- 00:00-23:59 0 0 1 1e400\n"       // one unit of an infinite price: inf
+        "093- 00:00-23:59 1 1e400 1 -1e400\n"  // an infinite first minute and no unit at an infinite price: nan
+        "094- 00:00-23:59 1 1e17 1 0\n"        // 1e17, beyond 64 bits of cents
+        "095- 00:00-23:59 1 0.125 1 0\n";      // a cost the call list rounds down
     const std::vector<std::string> logs[] = {{"092", "094"}, {"093", "095"}, {"094", "094", "095"}, {"095", "095"}};
     for (const auto& prefixes : logs) {
         SCOPED_TRACE(prefixes.front() + "," + prefixes.back());
-        auto result = run_korven({"--monthly", "--html=page.html"},
-                                 {{"TELIX.USE", log_of(prefixes)}, {"KORVEN.PAY", tariffs}});
+        auto result =
+            run_korven({"--monthly", "--html=page.html"}, {{"TELIX.USE", log_of(prefixes)}, {"KORVEN.PAY", tariffs}});
         ASSERT_EQ(0, result.status);
         std::string sum = column_sum(result.files["KORVEN.TLC"]);
         EXPECT_NE(std::string::npos, line_at(result.out, "\n1991-11").find(" " + sum + " "));

@@ -118,7 +118,6 @@ TEST(SwitchValue, TextAfterTheFirstTwoCharacters) {
     }
 }
 
-
 class LongOptions : public testing::Test {
 protected:
     void TearDown() override {
