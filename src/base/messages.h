@@ -27,7 +27,6 @@ inline constexpr char option_needs_file[] = "\nRefusing %s: the option needs a f
 inline constexpr char option_takes_no_value[] = "\nRefusing %s: the option takes no value";
 inline constexpr char undated_calls[] = "\nCalls outside the period because their date cannot be read: %ld";
 inline constexpr char no_memory_for_html[] = "\nNot enough memory for the HTML report %s: it is left empty";
-inline constexpr char no_codepage_converter[] = "\nCannot convert code page 437 to UTF-8: bytes above 127 written as ?";
 
 // Standard output stream.
 inline constexpr char done[] = "\nDone\n";

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "base/codepage.h"
 #include "base/files.h"
 #include "report/csv_export.h"
 #include "report/html_export.h"
@@ -100,7 +99,6 @@ void reset_export_state() {
     exports = export_state{};
     reset_html_state();
     reset_monthly_state();
-    reset_codepage_state();
 }
 
 }  // namespace korven
