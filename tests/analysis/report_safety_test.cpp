@@ -238,6 +238,24 @@ TEST_F(ReportSafety, AReportTakesItsTargetsPlaceWithItsPermissions) {
     EXPECT_EQ(fs::perms(0666 & ~mask), mode("KORVEN.USE"));
 }
 
+TEST_F(ReportSafety, AReportWithASecondHardLinkIsWrittenInPlace) {
+    // Replacing the file would leave the other name holding the old report.
+    make("KORVEN.TLC", "old calls", fs::perms(0640));
+    make("KORVEN.STT", "old statistics");
+    fs::create_hard_link(folder / "KORVEN.TLC", folder / "calls-copy");
+    fs::create_hard_link(folder / "KORVEN.STT", folder / "stats-copy");
+    program_outcome outcome = run({});
+    EXPECT_EQ(0, outcome.status);
+    EXPECT_EQ("", outcome.err);
+    EXPECT_TRUE(bytes("KORVEN.TLC").starts_with(call_list_header)) << bytes("KORVEN.TLC");
+    EXPECT_TRUE(bytes("KORVEN.STT").starts_with("\r\n System 0 ")) << bytes("KORVEN.STT");
+    EXPECT_EQ(bytes("KORVEN.TLC"), bytes("calls-copy"));
+    EXPECT_EQ(bytes("KORVEN.STT"), bytes("stats-copy"));
+    EXPECT_TRUE(fs::equivalent(folder / "KORVEN.TLC", folder / "calls-copy"));
+    EXPECT_EQ(2u, fs::hard_link_count(folder / "KORVEN.STT"));
+    EXPECT_EQ(fs::perms(0640), mode("KORVEN.TLC"));
+}
+
 TEST_F(ReportSafety, AStandardStreamIsWrittenInPlace) {
     // The standard output is a file here, which the report opens anew: the report is written from
     // its start, and Done, from the start of the standard output, over its first bytes. Were the file
