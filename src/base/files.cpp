@@ -91,7 +91,9 @@ bool open_export_for_writing(text_writer& writer, const char* path) {
     return false;
 }
 
-bool every_report_written() { return files.reports_lost == 0 && files_not_written_whole() == 0; }
+bool every_report_written() {
+    return files.reports_lost == 0 && files_not_written_whole() == 0 && reports_not_committed() == 0;
+}
 
 void reset_file_state() {
     files = file_state{};

@@ -25,13 +25,17 @@ enum class report_opening {
 
 /// Opens a report path with every protection, printing nothing. Refused, and never opened or emptied:
 /// the usage log, the tariff file, and a report opened earlier in the run; the same existing file by
-/// device and inode (any name, symlink or hard link), a file yet to be made by its path once its folder
-/// and symlinks are resolved (devices and pipes may take several reports). A regular file is written
-/// to a temporary beside it that replaces it when close_writer finds it whole (owner and permission
-/// bits kept; a new file gets 0666 less the umask); a file that may not be written stays one that
-/// cannot be opened. Anything else (a device, a pipe, a standard stream, a file with other hard links)
-/// is written straight into, emptied only once it has passed the checks. Every report opened is
-/// remembered for the checks of the next.
+/// device and inode (any name, symlink or hard link), and any path that equals one of theirs, once its
+/// folder and symlinks are resolved, with ASCII letters compared in either case (a file system that
+/// ignores case makes them one file, whether it exists yet or not); devices and pipes may take several
+/// reports. A regular file is written to a temporary and keeps its previous contents until
+/// commit_reports: one beside it that is renamed over it (owner and permission bits kept; a new file
+/// gets 0666 less the umask), or, where that cannot be (a second hard link, an owner that cannot be
+/// kept, a folder that may not be written), one beside it or in TMPDIR whose bytes are copied into it
+/// then. A file that may not be written stays one that cannot be opened. Devices, pipes and standard
+/// streams are written straight into, as is a file for which no temporary can be made anywhere.
+/// Named temporaries of dead runs beside the target are removed. Every report opened is remembered for
+/// the checks of the next.
 report_opening open_report(text_writer& writer, const char* path);
 /// The message of a refusal ("...%s" with the path), or nullptr for opened and cannot_open.
 const char* refusal_message(report_opening opening);
@@ -43,13 +47,21 @@ void protect_tariff_file(const text_reader& tariff_file);
 
 /// Whether the temporary in the slot was removed before its writer was closed (a run that stops short).
 bool temporary_abandoned(int slot);
-/// Renames a temporary that was written whole over its target, or removes it; false when the target
-/// was not replaced.
+/// Takes over the temporary of a writer being closed: one written whole waits for commit_reports, any
+/// other is removed. False when it is not whole or cannot be kept.
 bool finish_temporary(int slot, bool complete);
-/// Removes every temporary not renamed yet; async-signal-safe, for the handlers of ending signals.
+/// Puts every finished temporary in its target's place, all at once at the end of the run, the ending
+/// signals held back meanwhile; a report that cannot take its place gets the error message, and false
+/// is returned.
+bool commit_reports();
+/// Reports of the run that were complete but could not take their target's place.
+long reports_not_committed();
+/// Makes every temporary a named one, as on a file system without O_TMPFILE; for tests.
+void use_named_temporaries(bool named_only);
+/// Removes every named temporary; async-signal-safe, for the handlers of ending signals.
 void remove_temporary_files();
-/// Removes every temporary not renamed yet, for a run that stops short: closing its writer then
-/// replaces nothing and prints nothing.
+/// Drops every temporary not in its target's place yet, for a run that stops short: closing its
+/// writer then replaces nothing and prints nothing.
 void abandon_temporary_files();
 /// Forgets the protected files and the reports, and removes any temporary left; for a fresh run.
 void reset_report_files();

@@ -152,11 +152,14 @@ bool close_writer(text_writer& writer) {
         return true;
     }
     flush_writer(writer);
-    if (::close(writer.fd) != 0) {
-        writer.failed = true;
-    }
+    // A report's temporary is handed over to take the target's place at the end of the run; only a
+    // file written straight into, or a temporary already abandoned, is closed here.
     bool abandoned = writer.temporary >= 0 && temporary_abandoned(writer.temporary);
-    if (writer.temporary >= 0 && !abandoned && !finish_temporary(writer.temporary, !writer.failed)) {
+    if (writer.temporary < 0 || abandoned) {
+        if (::close(writer.fd) != 0) {
+            writer.failed = true;
+        }
+    } else if (!finish_temporary(writer.temporary, !writer.failed)) {
         writer.failed = true;
     }
     bool whole = !writer.failed && !abandoned;
@@ -169,6 +172,12 @@ bool close_writer(text_writer& writer) {
     writer.failed = false;
     writer.temporary = -1;
     return whole;
+}
+
+void mark_incomplete(text_writer& writer) {
+    if (is_open(writer)) {
+        writer.failed = true;
+    }
 }
 
 long files_not_written_whole() { return writers.incomplete; }

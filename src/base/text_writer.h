@@ -30,8 +30,12 @@ void write_text(text_writer& writer, const char* bytes, std::size_t length);
 void write_as_stored(text_writer& writer, const char* bytes, std::size_t length);
 /// Writes a printf-formatted text; does nothing on a writer that is not open.
 void write_format(text_writer& writer, const char* format, ...) __attribute__((format(printf, 2, 3)));
-/// Writes what is pending and closes, putting a temporary in its target's place; false, after the error
-/// message, when any write, the close or the rename failed (a temporary is then removed).
+/// Marks an open writer's file as incomplete, for a report that lost part of its contents (memory ran
+/// out): closing it then drops its temporary, with the error message, and the previous report stays.
+void mark_incomplete(text_writer& writer);
+/// Writes what is pending and closes; a report's temporary is finished, to take its target's place when
+/// the run commits its reports. False, after the error message, when the file is incomplete: any write
+/// or the close failed, or it was marked incomplete (a temporary is then removed).
 bool close_writer(text_writer& writer);
 /// Files closed since the last reset that were not written whole.
 long files_not_written_whole();

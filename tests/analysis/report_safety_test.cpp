@@ -309,6 +309,19 @@ TEST_F(ReportSafety, AFileThatMayNotBeWrittenCannotBeOpened) {
     EXPECT_EQ(sessions(3), bytes("KORVEN.USE"));
 }
 
+// The temporaries in `folder` that the process holds open: named ones, and anonymous ones, which the
+// system shows as deleted files.
+int temporaries_open(pid_t process, const fs::path& folder) {
+    int count = 0;
+    for (const auto& entry : fs::directory_iterator("/proc/" + std::to_string(process) + "/fd")) {
+        std::error_code error;
+        std::string file = fs::read_symlink(entry.path(), error).string();
+        bool in_folder = file.starts_with(folder.string() + "/");
+        count += in_folder && (file.ends_with(".tmp") || file.ends_with(" (deleted)")) ? 1 : 0;
+    }
+    return count;
+}
+
 TEST_F(ReportSafety, AnInterruptedRunLeavesThePreviousReports) {
     // The log comes through a pipe: the run is stopped for certain half-way through it.
     const std::string large_log = sessions(20000);
@@ -321,6 +334,8 @@ TEST_F(ReportSafety, AnInterruptedRunLeavesThePreviousReports) {
         make("KORVEN.STT", "the last good statistics\r\n");
         make("KORVEN.USE", "the last kept sessions\r\n");
         make("KORVEN.TRS", "the only copy of removed sessions\r\n", fs::perms(0600));
+        // A report with a second name is copied into at the end: until then it stays whole too.
+        fs::create_hard_link(folder / "KORVEN.STT", folder / "statistics-copy");
         ASSERT_EQ(0, mkfifo((folder / "live.use").c_str(), 0644));
         std::map<std::string, std::string> before = tree();
 
@@ -330,11 +345,7 @@ TEST_F(ReportSafety, AnInterruptedRunLeavesThePreviousReports) {
         std::size_t half = large_log.size() / 2;
         ASSERT_EQ(static_cast<ssize_t>(half), write(pipe, large_log.data(), half));
         // Every report is being written by now, into its temporary.
-        int temporaries = 0;
-        for (const auto& entry : fs::directory_iterator(folder)) {
-            temporaries += entry.path().extension() == ".tmp" ? 1 : 0;
-        }
-        EXPECT_EQ(4, temporaries);
+        EXPECT_EQ(4, temporaries_open(child, folder));
         ASSERT_EQ(0, kill(child, signal_number));
         program_outcome outcome = testing_support::wait_for_program(folder, child);
         close(pipe);
