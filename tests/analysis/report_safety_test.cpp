@@ -539,5 +539,61 @@ TEST_F(ReportSafety, AReportThatCannotBeRenamedIsCopiedIntoWhole) {
     }
 }
 
+TEST_F(ReportSafety, MemoryThatRunsOutLeavesTheReportsThatWouldLackSomething) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer maps more memory than the limit allows";
+#endif
+    // The whole log is one session when no line opens or closes another: the split must hold all of
+    // it at once.
+    std::string unclosed = sessions(100000);
+    for (const std::string marker : {"Telix Usage Log Closed.", "Telix Usage Log Opened."}) {
+        for (std::size_t at = 0; (at = unclosed.find(marker, at)) != std::string::npos;) {
+            unclosed.replace(at, marker.size(), "Telix Usage Log Paused.");
+        }
+    }
+    const std::string closing = "Telix Usage Log Closed.";
+    unclosed += crlf("91-11-14 23:59:00 " + closing + "\n");
+    struct {
+        const char* what;
+        std::string log;
+        std::vector<std::string> arguments;
+        long limit;                     // bytes of memory the run may map
+        std::vector<const char*> kept;  // reports that keep their previous contents
+        const char* message;            // what the error stream begins with
+    } cases[] = {
+        {"a page of many calls",
+         sessions(100000),
+         {"--html=h.html"},
+         48L << 20,
+         {"h.html"},
+         "\nNot enough memory for the HTML report h.html: it keeps its previous contents\nError writing h.html"},
+        {"a split of one long session",
+         unclosed,
+         {"/PKORVEN.USE"},
+         20L << 20,
+         {"KORVEN.USE", "KORVEN.TRS"},
+         "\nError 11 : Not enough memory in allocating line in sess1\n           Data might be truncated, log lines "
+         "lost: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        make("TELIX.USE", c.log);
+        for (const char* report : c.kept) {
+            make(report, "the previous report\r\n");
+        }
+        program_call call{c.arguments, "", {}};
+        call.address_space_limit = c.limit;
+        program_outcome outcome = run_program(folder, call);
+        EXPECT_EQ(1, outcome.status);
+        EXPECT_EQ("\nDone\n", outcome.out);
+        EXPECT_TRUE(outcome.err.starts_with(c.message)) << outcome.err.substr(0, 300);
+        EXPECT_LT(outcome.err.size(), 300u) << "the loss is said once";
+        for (const char* report : c.kept) {
+            EXPECT_TRUE(bytes(report) == "the previous report\r\n") << report << ": " << bytes(report).substr(0, 100);
+        }
+        EXPECT_TRUE(bytes("KORVEN.TLC").starts_with(call_list_header));
+    }
+}
+
 }  // namespace
 }  // namespace korven
