@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "base/messages.h"
+#include "base/text.h"
 #include "base/text_reader.h"
 
 namespace korven {
@@ -436,6 +437,22 @@ report_opening write_to_copy(text_writer& writer, int fd, const char* path, cons
     return report_opening::opened;
 }
 
+// The process in a name of this program's temporaries (KORVEN-PID-N.tmp), or 0 for any other name.
+long process_of_temporary(const char* name) {
+    constexpr char prefix[] = "KORVEN-";
+    const char* digits = name + sizeof prefix - 1;
+    if (std::strncmp(name, prefix, sizeof prefix - 1) != 0 || !is_digit(*digits)) {
+        return 0;
+    }
+    char* end = nullptr;
+    long pid = std::strtol(digits, &end, 10);
+    if (*end != '-' || !is_digit(end[1])) {
+        return 0;
+    }
+    std::strtoul(end + 1, &end, 10);
+    return std::strcmp(end, ".tmp") == 0 ? pid : 0;
+}
+
 // Removes the named temporaries of this program's naming in the folder of `target` whose process no
 // longer exists (killed before it could remove them).
 void remove_stale_temporaries(const char* target) {
@@ -446,12 +463,8 @@ void remove_stale_temporaries(const char* target) {
         return;
     }
     while (const dirent* entry = readdir(entries)) {
-        long pid = 0;
-        unsigned long number = 0;
-        int consumed = 0;
-        bool ours = std::sscanf(entry->d_name, "KORVEN-%ld-%lu.tmp%n", &pid, &number, &consumed) == 2 &&
-                    entry->d_name[consumed] == '\0' && consumed > 0 && pid > 0;
-        if (ours && pid != static_cast<long>(getpid()) && kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) {
+        long pid = process_of_temporary(entry->d_name);
+        if (pid > 0 && pid != static_cast<long>(getpid()) && kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) {
             unlinkat(dirfd(entries), entry->d_name, 0);
         }
     }
