@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "analysis/analysis.h"
-#include "base/textfile.h"
+#include "base/text_reader.h"
 #include "fuzz_support.h"
 #include "support/log_markers.h"
 

@@ -52,12 +52,20 @@ int analyse_log(const char* log_path) {
     protect_usage_log(analysis.log);
     open_reports();
     text_piece line{};
+    long lines_lost = 0;  // lines the session buffer had no memory for: said once, at the first and the end
     while (next_piece(analysis.log, line_buffer_size - 1, line)) {
         if (!append_session_line(line.text, line.length)) {
-            print_error(msg::no_memory_for_line);
-            print_error(msg::data_truncated);
+            if (lines_lost++ == 0) {
+                print_error(msg::no_memory_for_line);
+            }
+            // A split file without the line would be incomplete: each keeps its previous contents.
+            mark_incomplete(analysis.kept_sessions);
+            mark_incomplete(analysis.removed_sessions);
         }
         recognise_line(line.text);
+    }
+    if (lines_lost > 0) {
+        print_error(msg::lines_lost, lines_lost);
     }
     write_totals(reports.statistics_tree, reports.statistics);
     report_undated_calls(run_options.dates);

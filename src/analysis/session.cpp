@@ -132,14 +132,13 @@ bool append_session_line(const char* line, std::size_t length) {
     session_block* block = sess1.last;
     if (block == nullptr || size > block->capacity - block->used) {
         // What is left of the full block stays unused. A block that cannot be had is a copy of the
-        // line that cannot be made, with the message of every failed copy.
+        // line that cannot be made; the log pass says so.
         if (!add_session_block(size)) {
             // The lines behind it wait for a new block too: while memory stays short, the session
             // ends where it ran out, instead of going on with the short lines alone.
             if (block != nullptr) {
                 block->capacity = block->used;
             }
-            print_error(msg::no_memory_for_copy);
             return false;
         }
         block = sess1.last;

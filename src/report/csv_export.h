@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "base/textfile.h"
+#include "base/text_writer.h"
 #include "report/exports.h"
 
 namespace korven {

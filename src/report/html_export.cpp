@@ -131,6 +131,7 @@ void close_html_report() {
     }
     if (html.out_of_memory) {
         print_error(msg::no_memory_for_html, html.page.name);
+        mark_incomplete(html.page);
     }
     close_writer(html.page);
 }

@@ -6,7 +6,7 @@
 #include <map>
 
 #include "base/memory.h"
-#include "base/textfile.h"
+#include "base/text_writer.h"
 #include "timetext/timetext.h"
 
 namespace korven {

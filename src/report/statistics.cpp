@@ -73,6 +73,9 @@ void insert_totals(statistics_map& tree, const char* system_name, const char* ph
         return;
     }
     statistics_map::node_type node = new_totals(system_name, phone, online, downloads, uploads);
+    if (node.empty() || node.mapped().first_phone == nullptr) {
+        mark_incomplete(reports.statistics);  // a call left out or a phone lost: the old statistics stay
+    }
     if (!node.empty()) {
         tree.insert(place, std::move(node));
     }

@@ -36,6 +36,7 @@ int run_once(int argument_count, const char* const* arguments) {
     load_tariffs(run_settings.tariff_path);
     int result = analyse_log(run_settings.log_path) != 0 ? -1 : 0;
     if (result == 0) {
+        commit_reports();  // every report complete takes its place together, at the very end
         print_out(msg::done);
         // A report that is missing or incomplete is no success, though the log was read to its end.
         if (!every_report_written()) {

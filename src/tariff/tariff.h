@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "base/memory.h"
-#include "base/textfile.h"
+#include "base/text_reader.h"
 
 namespace korven {
 
