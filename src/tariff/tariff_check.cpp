@@ -148,15 +148,23 @@ void say(const check_state& check, const char* format, ...) {
     va_start(arguments, format);
     va_list again;
     va_copy(again, arguments);
-    int length = std::vsnprintf(nullptr, 0, format, arguments);
+    // Most parts fit the buffer on the stack; a long list of minutes is formatted again at its length.
+    char buffer[512];
+    int length = std::vsnprintf(buffer, sizeof buffer, format, arguments);
     va_end(arguments);
-    std::string text(length > 0 ? static_cast<std::size_t>(length) : 0, '\0');
-    std::vsnprintf(text.data(), text.size() + 1, format, again);
+    std::string longer;
+    const char* text = buffer;
+    if (length >= static_cast<int>(sizeof buffer)) {
+        longer.resize(static_cast<std::size_t>(length));
+        std::vsnprintf(longer.data(), longer.size() + 1, format, again);
+        text = longer.data();
+    }
     va_end(again);
+    auto size = static_cast<std::size_t>(std::max(length, 0));
     if (check.on_terminal) {
-        write_visibly(stdout, text.data(), text.size());
+        write_visibly(stdout, text, size);
     } else {
-        std::fwrite(text.data(), 1, text.size(), stdout);
+        std::fwrite(text, 1, size, stdout);
     }
 }
 
