@@ -96,7 +96,8 @@ float read_tariff_number(const char* field, std::size_t* used);
 tariff_entry* append_tariff(tariff_entry* list, const char* prefix, const char* band_start, const char* band_end,
                             float first_minutes, float first_rate, float unit_minutes, float unit_price);
 /// Sets call_cost from the first row of `list`, which is tariff_list, whose prefix and band fit the
-/// call (0 when none does) and call_priced to whether one does; returns `list`. The rows are found through rows_by_prefix.
+/// call (0 when none does), and call_priced to whether one does; returns `list`. The rows are found
+/// through rows_by_prefix.
 tariff_entry* price_call(tariff_entry* list, const char* prefix, const char* connect_time, const char* online);
 /// 0 when the connect time lies in the band, -1 when it does not.
 int in_time_band(const char* connect_time, const char* band_start, const char* band_end);

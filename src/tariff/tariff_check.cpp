@@ -130,10 +130,10 @@ struct prefix_cover {
 };
 
 struct check_state {
-    bool shown;                                            // the report is written; else only counted
-    bool on_terminal;                                      // the report goes to a terminal
-    int warnings;                                          // warnings so far
-    std::vector<prefix_cover> covers;                      // one for each prefix, in the order they first come
+    bool shown;                                             // the report is written; else only counted
+    bool on_terminal;                                       // the report goes to a terminal
+    int warnings;                                           // warnings so far
+    std::vector<prefix_cover> covers;                       // one for each prefix, in the order they first come
     std::unordered_map<std::string, std::size_t> cover_of;  // the place of a prefix's cover, by folded_prefix
 };
 

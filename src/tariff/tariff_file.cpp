@@ -171,8 +171,9 @@ bool index_row(tariff_entry* row) {
 }  // namespace
 
 const tariff_skip_marker* tariff_skip_marker_of(const char* line) {
-    const auto* marker = std::ranges::find_if(
-        tariff_skip_markers, [line](const tariff_skip_marker& skip) { return std::strstr(line, skip.marker) != nullptr; });
+    const auto* marker = std::ranges::find_if(tariff_skip_markers, [line](const tariff_skip_marker& skip) {
+        return std::strstr(line, skip.marker) != nullptr;
+    });
     return marker == std::end(tariff_skip_markers) ? nullptr : marker;
 }
 

@@ -17,6 +17,7 @@ program_outcome run_on_terminal(const std::filesystem::path& folder, const std::
     std::vector<std::string> words{KORVEN_BINARY};
     words.insert(words.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
+    argv.reserve(words.size() + 1);
     for (std::string& word : words) {
         argv.push_back(word.data());
     }

@@ -180,19 +180,24 @@ TEST(TariffCheck, NamesTheMinutesOfTheDayThatNoRowOfAPrefixHolds) {
 TEST(TariffCheck, UnpricedMinutesStandBetweenTheLinesAndTheCount) {
     auto result = run_korven({"--check-tariffs"}, {{"KORVEN.PAY", "7- 06:00-18:00 1 1 1 1\n8- 18:00 06:00 1 1 1 1\n"}});
     EXPECT_EQ(0, result.status);
-    EXPECT_TRUE(result.out.ends_with("\n    band: 721 minutes, 00:00-06:00, 18:00-23:59\n"
-                                     "\nNo row of prefix 7- prices a call connected at 00:00-06:00, 18:00-23:59"
-                                     " (721 of the day's 1440 minutes)"
-                                     "\nNo row of prefix 8- prices a call connected at 06:01-17:59"
-                                     " (719 of the day's 1440 minutes)"
-                                     "\n\nNo warning\n"))
+    EXPECT_TRUE(
+        result.out.ends_with("\n    band: 721 minutes, 00:00-06:00, 18:00-23:59\n"
+                             "\nNo row of prefix 7- prices a call connected at 00:00-06:00, 18:00-23:59"
+                             " (721 of the day's 1440 minutes)"
+                             "\nNo row of prefix 8- prices a call connected at 06:01-17:59"
+                             " (719 of the day's 1440 minutes)"
+                             "\n\nNo warning\n"))
         << result.out;
 }
 
+constexpr int minutes_per_day = 24 * 60;
+
 // The minutes a band holds, as a row of 1440 marks, from the runs that the check gives ("08:01-17:59, 18:00").
 std::string minutes_of_runs(const std::string& runs) {
-    std::string marks(24 * 60, '.');
-    auto minute_of = [](const std::string& clock) { return std::stoi(clock.substr(0, 2)) * 60 + std::stoi(clock.substr(3)); };
+    std::string marks(minutes_per_day, '.');
+    auto minute_of = [](const std::string& clock) {
+        return std::stoi(clock.substr(0, 2)) * 60 + std::stoi(clock.substr(3));
+    };
     std::istringstream list(runs);
     for (std::string run; std::getline(list >> std::ws, run, ',');) {
         if (run == "none") {
@@ -222,8 +227,8 @@ TEST(TariffCheck, ABandHoldsTheMinutesWhoseCallsThePricingPutsInIt) {
         ASSERT_FALSE(band.empty()) << result.out;
         std::string runs = band.substr(band.find(", ") + 2);
         runs.pop_back();
-        std::string priced(24 * 60, '.');
-        for (int minute = 0; minute < 24 * 60; ++minute) {
+        std::string priced(minutes_per_day, '.');
+        for (int minute = 0; minute < minutes_per_day; ++minute) {
             char clock[16];
             std::snprintf(clock, sizeof clock, "%02d:%02d:30", minute / 60, minute % 60);
             if (in_time_band(clock, std::string(start).substr(0, 5).c_str(), std::string(end).substr(0, 5).c_str()) ==
@@ -274,7 +279,7 @@ TEST(TariffCheck, OnATerminalControlBytesShowAsCarets) {
         std::filesystem::temp_directory_path() / ("korven-check-terminal-" + std::to_string(getpid()));
     std::filesystem::create_directories(folder);
     std::ofstream(folder / "KORVEN.PAY", std::ios::binary) << "// \x1b]0;owned\x07 title\n"
-                                                            "\x1b[2J- 08:00-18:00 1 1\t1 1\x7f\n";
+                                                              "\x1b[2J- 08:00-18:00 1 1\t1 1\x7f\n";
     auto shown = testing_support::run_on_terminal(folder, {"--check-tariffs"});
     auto piped = run_korven({"--check-tariffs"}, {{"KORVEN.PAY", testing_support::file_bytes(folder / "KORVEN.PAY")}});
     std::filesystem::remove_all(folder);
