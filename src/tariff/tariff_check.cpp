@@ -384,6 +384,8 @@ int check_tariffs(const char* tariff_path) {
     } else {
         say(check, warnings_format, check.warnings);
     }
+    // The parts go through the stream's buffer and are flushed once: a flush for each part doubled the time
+    // of a file of a million rows. Nothing goes to the error stream meanwhile, and print_error flushes first.
     std::fflush(stdout);
     return check.warnings == 0 ? 0 : 1;
 }
