@@ -35,6 +35,8 @@ inline constexpr char done[] = "\nDone\n";
 inline constexpr char keep_question[] = "\nKeep lines [Y/n] ? (Default : yes)\n";
 inline constexpr char free_memory[] = "%lu         \n";
 inline constexpr char no_memory_for_totals[] = "\nNot enough memory";
+inline constexpr char unpriced_minutes[] =
+    "\nNo row of prefix %s prices a call connected at %s (%d of the day's 1440 minutes)";
 
 }  // namespace korven::msg
 
