@@ -27,8 +27,7 @@ inline constexpr char option_needs_file[] = "\nRefusing %s: the option needs a f
 inline constexpr char option_takes_no_value[] = "\nRefusing %s: the option takes no value";
 inline constexpr char undated_calls[] = "\nCalls outside the period because their date cannot be read: %ld";
 inline constexpr char no_memory_for_html[] =
-    "
-Not enough memory for the HTML report %s: it keeps its previous contents";
+    "\nNot enough memory for the HTML report %s: it keeps its previous contents";
 
 // Standard output stream.
 inline constexpr char done[] = "\nDone\n";
