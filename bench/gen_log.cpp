@@ -15,6 +15,15 @@
 //   transfers  one single call holding as many transfers as fit, completed at
 //              the end.
 //
+// or, to time --check-tariffs,
+//   gen_log tariffs ROWS OUTDIR
+// writes only OUTDIR/KORVEN.PAY of ROWS lines (suffix K or M allowed), four lines a prefix: a day and
+// a night row that share the day between them, a row that they leave no minute to, and either a
+// comment or a row that both of them take every minute from; every tenth prefix has rows of
+// 00:00-23:59 and 06:00-07:00 instead, which leave 00:00 and 23:59 to no row. On standard output:
+// "rows R prefixes P warnings W unpriced U", the warnings that --check-tariffs gives and the prefixes
+// it names for minutes that no row holds.
+//
 // On standard output: "bytes B calls C systems S", the size of the log, the
 // number of calls in it (each one completed) and of distinct systems called.
 //
@@ -562,11 +571,45 @@ void write_tariffs(const std::string& path) {
     }
 }
 
+// A tariff file of `rows` lines, rounded up to whole prefixes, for --check-tariffs: every shape of row
+// that it checks is in it.
+void write_many_tariffs(const std::string& path, std::uint64_t rows) {
+    out_file o(path);
+    std::uint64_t prefixes = (rows + 3) / 4;
+    std::uint64_t warnings = 0;  // the rows left no minute
+    std::uint64_t unpriced = 0;  // the prefixes that leave minutes of the day to no row
+    for (std::uint64_t prefix = 0; prefix < prefixes; ++prefix) {
+        bool all_day = prefix % 10 == 0;
+        bool overlapped = prefix % 2 == 1;
+        const char* bands[] = {all_day ? "00:00-23:59" : "08:00-18:00", all_day ? "06:00-07:00" : "18:00 08:00",
+                               "12:00-14:00", overlapped ? "17:00-19:00" : nullptr};
+        for (const char* band : bands) {
+            char text[96];
+            if (band == nullptr) {
+                std::snprintf(text, sizeof text, "// prefix %llu ends", static_cast<unsigned long long>(prefix));
+            } else {
+                std::snprintf(text, sizeof text, "0%llu- %s 3 0.15 1 0.10", static_cast<unsigned long long>(prefix),
+                              band);
+            }
+            o.put(text);
+            o.eol();
+        }
+        warnings += 1 + (all_day ? 1 : 0) + (overlapped ? 1 : 0);
+        unpriced += all_day ? 1 : 0;
+    }
+    o.close();
+    std::printf("rows %llu prefixes %llu warnings %llu unpriced %llu\n",
+                static_cast<unsigned long long>(prefixes * 4), static_cast<unsigned long long>(prefixes),
+                static_cast<unsigned long long>(warnings), static_cast<unsigned long long>(unpriced));
+}
+
 [[noreturn]] void usage() {
     std::fprintf(stderr,
                  "usage: gen_log SHAPE BYTES OUTDIR\n"
                  "  SHAPE: realistic | noclose | ascending | transfers\n"
-                 "  BYTES: approximate size of OUTDIR/TELIX.USE (suffix K, M or G allowed)\n");
+                 "  BYTES: approximate size of OUTDIR/TELIX.USE (suffix K, M or G allowed)\n"
+                 "   or: gen_log tariffs ROWS OUTDIR\n"
+                 "  ROWS: lines of OUTDIR/KORVEN.PAY (suffix K or M allowed: 1000 and 1000000)\n");
     std::exit(1);
 }
 
@@ -587,18 +630,38 @@ std::uint64_t parse_size(const char* s) {
     usage();
 }
 
+// A count with an optional decimal suffix: 1K is 1000, 1M 1000000.
+std::uint64_t parse_count(const char* s) {
+    char* end = nullptr;
+    unsigned long long v = std::strtoull(s, &end, 10);
+    if (end == s)
+        usage();
+    std::string unit = end;
+    if (unit.empty())
+        return v;
+    if (unit == "K" || unit == "k")
+        return v * 1000;
+    if (unit == "M" || unit == "m")
+        return v * 1000000;
+    usage();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc != 4)
         usage();
     std::string shape = argv[1];
-    std::uint64_t bytes = parse_size(argv[2]);
-    if (shape != "realistic" && shape != "noclose" && shape != "ascending" && shape != "transfers")
-        usage();
     std::string dir = argv[3];
     if (!dir.empty() && dir.back() != '/')
         dir += '/';
+    if (shape == "tariffs") {
+        write_many_tariffs(dir + "KORVEN.PAY", parse_count(argv[2]));
+        return 0;
+    }
+    std::uint64_t bytes = parse_size(argv[2]);
+    if (shape != "realistic" && shape != "noclose" && shape != "ascending" && shape != "transfers")
+        usage();
 
     rng r{0x4B4F5256454E31ULL};  // fixed seed
     {

@@ -23,11 +23,16 @@
 # and prints the time, the peak memory and the large/small ratios: about 2 when
 # the cost grows in step with the log, about 4 when it grows with its square.
 #
+# Last it times korven --check-tariffs on a generated tariff file of TARIFF_ROWS
+# lines and checks its warnings and its prefixes with unpriced minutes against
+# the counts that gen_log gives.
+#
 # Environment:
 #   RUNS          runs per measurement on the realistic log (default 3, best is kept)
 #   ADV_RUNS      runs per measurement on the awkward shapes (default 1)
 #   ADV_TIMEOUT   seconds after which a run on an awkward shape is stopped (default 600)
 #   ASC_SMALL_MB, ASC_LARGE_MB   sizes of the ascending logs (default 16, 32)
+#   TARIFF_ROWS   lines of the tariff file for --check-tariffs (default 1000000)
 #   TMPDIR        where the scratch directory is made (default /dev/shm where it
 #                 exists, a memory file system, so that the speed of writing back
 #                 to a disk does not decide the figures; else /tmp)
@@ -44,6 +49,7 @@ adv_runs=${ADV_RUNS:-1}
 adv_timeout=${ADV_TIMEOUT:-600}
 asc_small=${ASC_SMALL_MB:-16}
 asc_large=${ASC_LARGE_MB:-32}
+tariff_rows=${TARIFF_ROWS:-1000000}
 
 die() { printf 'run.sh: %s\n' "$*" >&2; exit 1; }
 
@@ -53,6 +59,7 @@ is_count "$runs" || die "RUNS must be a positive whole number"
 is_count "$adv_runs" || die "ADV_RUNS must be a positive whole number"
 is_count "$adv_timeout" || die "ADV_TIMEOUT must be a positive whole number"
 { is_count "$asc_small" && is_count "$asc_large"; } || die "ASC_SMALL_MB and ASC_LARGE_MB must be positive whole numbers"
+is_count "$tariff_rows" || die "TARIFF_ROWS must be a positive whole number"
 
 [[ -d $build_dir ]] || die "no build directory '$build_dir'; build first: cmake -S $repo_dir -B $build_dir && cmake --build $build_dir"
 build_dir=$(cd "$build_dir" && pwd)
@@ -258,6 +265,29 @@ done
 
 printf '\n  large / small (x2 means growth in step with the log, x4 with its square):\n'
 for line in "${summary[@]}"; do printf '  %s\n' "$line"; done
+
+# ---------------------------------------------------------------- tariff check
+
+work=$scratch/tariffs
+mkdir -p "$work"
+read -r _ rows _ prefixes _ want_warnings _ want_unpriced <<<"$("$gen_bin" tariffs "$tariff_rows" "$work")"
+[[ -n $want_unpriced ]] || die "unexpected output from gen_log tariffs"
+cd "$work"
+# A check that finds warnings ends with status 1, which is no failure here.
+measure "$runs" 0 CHECK.TXT sh -c '"$0" --check-tariffs; [ $? -le 1 ]' "$korven"
+check_s=$best_s; check_kb=$peak_kb
+got_warnings=$(tail -n 1 CHECK.TXT)
+got_unpriced=$(grep -c '^No row of prefix ' CHECK.TXT || true)
+if [[ $got_warnings == "Warnings: $want_warnings" && $got_unpriced == "$want_unpriced" ]]; then
+    check_report='ok'
+else
+    check_report="MISMATCH: \"$got_warnings\" and $got_unpriced prefixes with unpriced minutes, want $want_warnings and $want_unpriced"
+fi
+count_mismatch "$check_report"
+cd "$scratch"
+rm -rf "$work"
+printf '\nkorven --check-tariffs on %d tariff lines of %d prefixes, best of %d runs:\n' "$rows" "$prefixes" "$runs"
+printf '  %s s, peak memory %s; report: %s\n' "$check_s" "$(mem_text "$check_kb")" "$check_report"
 printf '\n'
 if (( mismatches )); then
     printf 'run.sh: %d report check(s) did not match the generated logs\n' "$mismatches" >&2

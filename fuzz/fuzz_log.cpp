@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "base/textfile.h"
+#include "base/text_reader.h"
 #include "fuzz_support.h"
 #include "report/rows.h"
 #include "support/log_markers.h"

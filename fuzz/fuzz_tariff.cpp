@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "base/memory.h"
-#include "base/textfile.h"
+#include "base/text_reader.h"
 #include "fuzz_support.h"
 #include "run/run.h"
 

@@ -6,7 +6,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "base/textfile.h"
+#include "base/text_reader.h"
+#include "base/text_writer.h"
 #include "report/reports.h"
 
 namespace korven {

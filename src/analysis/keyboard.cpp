@@ -7,7 +7,7 @@
 #include <unistd.h>
 
 #include "analysis/analysis.h"
-#include "base/textfile.h"
+#include "base/report_files.h"
 
 namespace korven {
 

@@ -24,12 +24,20 @@ bool analyse_log(const analysis_settings& settings, const report_settings& repor
     protect_usage_log(analysis.log);
     open_reports(reports);
     text_piece line{};
+    long lines_lost = 0;  // lines the session buffer had no memory for: said once, at the first and the end
     while (next_piece(analysis.log, line_buffer_size - 1, line)) {
         if (!append_session_line(line.text, line.length)) {
-            print_error(msg::no_memory_for_line);
-            print_error(msg::data_truncated);
+            if (lines_lost++ == 0) {
+                print_error(msg::no_memory_for_line);
+            }
+            // A split file without the line would be incomplete: each keeps its previous contents.
+            mark_incomplete(split_log_file(true));
+            mark_incomplete(split_log_file(false));
         }
         recognise_line(line.text);
+    }
+    if (lines_lost > 0) {
+        print_error(msg::lines_lost, lines_lost);
     }
     // With a limited period, the calls left out because their date could not be read.
     if (is_limited(settings.dates) && analysis.undated_calls > 0) {

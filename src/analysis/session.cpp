@@ -12,6 +12,7 @@
 #include "base/files.h"
 #include "base/memory.h"
 #include "base/messages.h"
+#include "base/visible_text.h"
 
 namespace korven {
 
@@ -68,25 +69,6 @@ bool address_space_room(unsigned long long& room) {
     return true;
 }
 
-bool is_shown_as_caret(unsigned char c) { return (c < 0x20 && c != '\t' && c != '\n') || c == 0x7F; }
-
-// A log from elsewhere may hold escape sequences that would retitle or reprogram the terminal: each
-// control byte but tab and the line end is shown as a caret and a character, as cat -v shows it.
-void show_visibly(const char* text, std::size_t length) {
-    std::size_t plain = 0;
-    for (std::size_t at = 0; at < length; ++at) {
-        auto c = static_cast<unsigned char>(text[at]);
-        if (!is_shown_as_caret(c)) {
-            continue;
-        }
-        std::fwrite(text + plain, 1, at - plain, stdout);
-        char caret[2] = {'^', static_cast<char>(c ^ 0x40)};
-        std::fwrite(caret, 1, sizeof caret, stdout);
-        plain = at + 1;
-    }
-    std::fwrite(text + plain, 1, length - plain, stdout);
-}
-
 // The C library keeps released blocks for reuse, and the blocks of a session fit its quick lists, which
 // keep the rest of the heap from shrinking: a report of the free memory asks it to give back what it
 // can, so that a released session shows in the figure.
@@ -131,14 +113,13 @@ bool append_session_line(const char* line, std::size_t length) {
     session_block* block = sess1.last;
     if (block == nullptr || size > block->capacity - block->used) {
         // What is left of the full block stays unused. A block that cannot be had is a copy of the
-        // line that cannot be made, with the message of every failed copy.
+        // line that cannot be made; the log pass says so.
         if (!add_session_block(size)) {
             // The lines behind it wait for a new block too: while memory stays short, the session
             // ends where it ran out, instead of going on with the short lines alone.
             if (block != nullptr) {
                 block->capacity = block->used;
             }
-            print_error(msg::no_memory_for_copy);
             return false;
         }
         block = sess1.last;
@@ -182,7 +163,7 @@ void show_session_lines(const session_buffer& lines) {
             const char* line_end = cr == nullptr ? end : cr;
             auto length = static_cast<std::size_t>(line_end - text);
             if (on_terminal) {
-                show_visibly(text, length);
+                write_visibly(stdout, text, length);
             } else {
                 std::fwrite(text, 1, length, stdout);
             }

@@ -1,79 +1,56 @@
 #include "base/codepage.h"
 
-#include <iconv.h>
-
 #include <cstdint>
-
-#include "base/messages.h"
 
 namespace korven {
 
 namespace {
 
-// glibc knows code page 437 as IBM437; every one of its 256 bytes has a character.
-constexpr char source_code_page[] = "IBM437";
-constexpr char target_code_page[] = "UTF-8";
-struct codepage_state {
-    iconv_t converter = nullptr;  // opened at the first conversion, kept for the run; nullptr before
-    bool unavailable = false;     // iconv has no converter: reported once, bytes above 127 become "?"
+// The characters of the bytes 0x80 to 0xFF in code page 437, the console code page that Telix wrote
+// its log in. The bytes below keep their ASCII meaning: control bytes stay control bytes.
+constexpr std::uint16_t upper_half[128] = {
+    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7,  // 0x80
+    0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE, 0x00EC, 0x00C4, 0x00C5,  // 0x88
+    0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9,  // 0x90
+    0x00FF, 0x00D6, 0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192,  // 0x98
+    0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA, 0x00BA,  // 0xA0
+    0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB,  // 0xA8
+    0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562, 0x2556,  // 0xB0
+    0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510,  // 0xB8
+    0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F,  // 0xC0
+    0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x2567,  // 0xC8
+    0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B,  // 0xD0
+    0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580,  // 0xD8
+    0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4,  // 0xE0
+    0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229,  // 0xE8
+    0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,  // 0xF0
+    0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,  // 0xF8
 };
 
-codepage_state codepage{};
-
-bool open_converter() {
-    if (codepage.converter != nullptr) {
-        return true;
+void append_utf8(std::string& out, std::uint16_t code_point) {
+    if (code_point < 0x800) {
+        out += static_cast<char>(0xC0 | (code_point >> 6));
+    } else {
+        out += static_cast<char>(0xE0 | (code_point >> 12));
+        out += static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
     }
-    if (codepage.unavailable) {
-        return false;
-    }
-    iconv_t converter = iconv_open(target_code_page, source_code_page);
-    // iconv_open answers (iconv_t)-1 when it has no converter.
-    if (reinterpret_cast<std::intptr_t>(converter) == -1) {
-        codepage.unavailable = true;
-        print_error(msg::no_codepage_converter);
-        return false;
-    }
-    codepage.converter = converter;
-    return true;
-}
-
-std::string ascii_only(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        if (static_cast<unsigned char>(c) > 127) {
-            c = '?';
-        }
-    }
-    return out;
+    out += static_cast<char>(0x80 | (code_point & 0x3F));
 }
 
 }  // namespace
 
 std::string cp437_to_utf8(std::string_view text) {
-    if (!open_converter()) {
-        return ascii_only(text);
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x80) {
+            out += c;
+        } else {
+            append_utf8(out, upper_half[byte - 0x80]);
+        }
     }
-    // A byte of code page 437 takes at most three bytes of UTF-8.
-    std::string out(text.size() * 3, '\0');
-    char* in = const_cast<char*>(text.data());  // iconv's interface; it does not write there
-    std::size_t in_left = text.size();
-    char* next = out.data();
-    std::size_t out_left = out.size();
-    iconv(codepage.converter, nullptr, nullptr, nullptr, nullptr);
-    if (iconv(codepage.converter, &in, &in_left, &next, &out_left) == static_cast<std::size_t>(-1)) {
-        // Cannot happen for code page 437, where every byte is a character; stay on the safe side.
-        return ascii_only(text);
-    }
-    out.resize(out.size() - out_left);
     return out;
-}
-
-void reset_codepage_state() {
-    if (codepage.converter != nullptr) {
-        iconv_close(codepage.converter);
-    }
-    codepage = codepage_state{};
 }
 
 }  // namespace korven

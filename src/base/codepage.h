@@ -6,12 +6,8 @@
 
 namespace korven {
 
-/// The text converted from code page 437 to UTF-8 by the C library's iconv. When iconv cannot
-/// convert (no converter for the code page), the message is printed once and every byte above
-/// 127 becomes "?", so that the result is still UTF-8.
+/// The text converted from code page 437 to UTF-8, every byte a character (the 128 upper ones from
+/// a table of our own, so that no converter of the C library is needed).
 std::string cp437_to_utf8(std::string_view text);
-
-/// Closes the converter; for tests and the end of a run.
-void reset_codepage_state();
 
 }  // namespace korven

@@ -3,34 +3,14 @@
 
 #include <cstddef>
 
-#include "base/textfile.h"
+#include "base/report_files.h"
+#include "base/text_reader.h"
+#include "base/text_writer.h"
 
 namespace korven {
 
 /// Opens `path` (absent: nullptr) or else the default name, with the usual messages; false when neither opens.
 bool open_for_reading(text_reader& reader, const char* path, const char* default_name);
-/// How opening a report path ended.
-enum class report_opening {
-    opened,          ///< the writer is open
-    cannot_open,     ///< no file can be written under the path
-    usage_log,       ///< refused: the path is the usage log being read
-    tariff_file,     ///< refused: the path is the tariff file that was read
-    earlier_report,  ///< refused: the path is a report opened earlier in this run
-};
-
-/// Opens a report path with every protection, printing nothing. Refused, and never opened or emptied:
-/// the usage log, the tariff file, and a report opened earlier in the run; the same existing file by
-/// device and inode (any name, symlink or hard link), a file yet to be made by its path once its folder
-/// and symlinks are resolved (devices and pipes may take several reports). A regular file is written
-/// to a temporary beside it that replaces it when close_writer finds it whole (owner and permission
-/// bits kept; a new file gets 0666 less the umask); a file that may not be written stays one that
-/// cannot be opened. Anything else (a device, a pipe, a standard stream, a file with other hard links)
-/// is written straight into, emptied only once it has passed the checks. Every report opened is
-/// remembered for the checks of the next.
-report_opening open_report(text_writer& writer, const char* path);
-/// The message of a refusal ("...%s" with the path), or nullptr for opened and cannot_open.
-const char* refusal_message(report_opening opening);
-
 /// Opens `path` with open_report or else the default name, with the usual messages; false when
 /// neither opens, and the run then counts a report lost.
 bool open_for_writing(text_writer& writer, const char* path, const char* default_name);
@@ -43,13 +23,9 @@ bool open_export_for_writing(text_writer& writer, const char* path);
 /// is taken for a standard stream; does nothing when all three are open.
 void open_standard_descriptors();
 
-/// Remembers which file is the usage log, so that no report is ever written over it.
-void protect_usage_log(const text_reader& log);
-/// Remembers which file is the tariff file, so that no report is written over it either.
-void protect_tariff_file(const text_reader& tariff_file);
 /// Whether every report of the run was opened under some name and written whole.
 bool every_report_written();
-/// Forgets the protected files and the reports, and removes any temporary left; for a fresh run.
+/// Forgets the protected files, the reports and the lost ones, and removes any temporary left; for a fresh run.
 void reset_file_state();
 
 /// A heap copy of a text, or nullptr after the out-of-memory message.

@@ -16,7 +16,7 @@ inline constexpr char out_of_memory[] =
     "\nNot enough memory: the run stops, and a report not written whole keeps what it held";
 inline constexpr char no_memory_for_copy[] = "\nNot enough memory for _dup_chaine";
 inline constexpr char no_memory_for_line[] = "\nError 11 : Not enough memory in allocating line in sess1";
-inline constexpr char data_truncated[] = "\n           Data might be truncated";
+inline constexpr char lines_lost[] = "\n           Data might be truncated, log lines lost: %ld";
 inline constexpr char prices_all_zero[] = "\nNever mind, prices calculated will be all zero";
 inline constexpr char use_example_tariffs[] = "\nThink of using the example KORVEN.PAY or read documentation";
 inline constexpr char how_to_build_one[] = "\n         which shows you how to build one !\n";
@@ -26,14 +26,16 @@ inline constexpr char from_after_to[] = "\nRefusing --from and --to: the first d
 inline constexpr char option_needs_file[] = "\nRefusing %s: the option needs a file name, as in %s=FILE";
 inline constexpr char option_takes_no_value[] = "\nRefusing %s: the option takes no value";
 inline constexpr char undated_calls[] = "\nCalls outside the period because their date cannot be read: %ld";
-inline constexpr char no_memory_for_html[] = "\nNot enough memory for the HTML report %s: it is left empty";
-inline constexpr char no_codepage_converter[] = "\nCannot convert code page 437 to UTF-8: bytes above 127 written as ?";
+inline constexpr char no_memory_for_html[] =
+    "\nNot enough memory for the HTML report %s: it keeps its previous contents";
 
 // Standard output stream.
 inline constexpr char done[] = "\nDone\n";
 inline constexpr char keep_question[] = "\nKeep lines [Y/n] ? (Default : yes)\n";
 inline constexpr char free_memory[] = "%lu         \n";
 inline constexpr char no_memory_for_totals[] = "\nNot enough memory";
+inline constexpr char unpriced_minutes[] =
+    "\nNo row of prefix %s prices a call connected at %s (%d of the day's 1440 minutes)";
 
 }  // namespace korven::msg
 

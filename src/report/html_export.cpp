@@ -98,6 +98,7 @@ void write_page() {
     }
     if (html.out_of_memory) {
         print_error(msg::no_memory_for_html, html.page.name);
+        mark_incomplete(html.page);
     }
     close_writer(html.page);
 }

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "base/textfile.h"
+#include "base/text_writer.h"
 #include "timetext/calendar.h"
 
 namespace korven {

@@ -70,8 +70,8 @@ using statistics_map =
     std::map<char*, system_totals, name_order, record_allocator<std::pair<char* const, system_totals>>>;
 
 /// Merges a completed call into the statistics. When memory runs out for a new system, says so and
-/// leaves the call out.
-void insert_totals(statistics_map& tree, const completed_call& call);
+/// leaves the call out (or its first number); false then.
+bool insert_totals(statistics_map& tree, const completed_call& call);
 /// Writes one line per system, in name order.
 void write_totals(const statistics_map& tree, text_writer& file);
 /// Releases every system and empties the tree.

@@ -70,16 +70,19 @@ void write_line(const char* name, const system_totals& totals, text_writer& file
 
 }  // namespace
 
-void insert_totals(statistics_map& tree, const completed_call& call) {
+bool insert_totals(statistics_map& tree, const completed_call& call) {
     auto place = tree.lower_bound(call.name);
     if (place != tree.end() && std::strcmp(place->first, call.name) == 0) {
         merge_call(place->second, call);
-        return;
+        return true;
     }
     statistics_map::node_type node = new_totals(call);
-    if (!node.empty()) {
-        tree.insert(place, std::move(node));
+    if (node.empty()) {
+        return false;
     }
+    bool whole = node.mapped().first_phone != nullptr;
+    tree.insert(place, std::move(node));
+    return whole;
 }
 
 void write_totals(const statistics_map& tree, text_writer& file) {
@@ -101,7 +104,11 @@ void statistics_report(report_step step, const report_input& input) {
         case report_step::open:
             open_for_writing(statistics.file, input.settings->statistics_path, default_statistics_name);
             break;
-        case report_step::take_call: insert_totals(statistics.tree, *input.call); break;
+        case report_step::take_call:
+            if (!insert_totals(statistics.tree, *input.call)) {
+                mark_incomplete(statistics.file);  // a call left out or a phone lost: the old statistics stay
+            }
+            break;
         case report_step::close:
             write_totals(statistics.tree, statistics.file);
             close_writer(statistics.file);

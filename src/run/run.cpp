@@ -3,9 +3,9 @@
 #include <new>
 
 #include "analysis/analysis.h"
-#include "base/codepage.h"
 #include "base/files.h"
 #include "base/messages.h"
+#include "base/report_files.h"
 #include "report/reports.h"
 #include "run/command_line.h"
 #include "tariff/tariff.h"
@@ -40,6 +40,7 @@ exit_status run_once(int argument_count, const char* const* arguments) {
     load_tariffs(settings.tariff_path);
     exit_status status = status_no_usage_log;
     if (analyse_log(analysis_part(settings), report_part(settings))) {
+        commit_reports();  // every report complete takes its place together, at the very end
         print_out(msg::done);
         // A report that is missing or incomplete is no success, though the log was read to its end.
         status = every_report_written() ? status_success : status_report_lost;
@@ -57,7 +58,6 @@ void reset_all_state() {
     reset_reports();
     reset_tariff_state();
     release_settings(settings);
-    reset_codepage_state();
     reset_file_state();
 }
 

@@ -4,11 +4,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
-#include <string>
 #include <utility>
 
 #include "base/memory.h"
-#include "base/textfile.h"
+#include "base/text_reader.h"
 
 namespace korven {
 
@@ -17,8 +16,21 @@ inline constexpr int tariff_field_count = 7;  // prefix, band start and end, fou
 /// The format's lines are short: a line keeps its first 255 bytes, and the rest of a longer one is skipped.
 inline constexpr std::size_t tariff_line_size = 256;
 
-/// A line holding any of these, anywhere and in this case, is a header, a separator or a comment.
-inline constexpr const char* tariff_skip_markers[] = {"First", "minutes", "----------", "//"};
+/// The number of a line of the tariff file, counted from 1; no file has as many lines as it counts.
+using tariff_line_number = unsigned long long;
+
+/// A line holding a marker, anywhere and in this case, is skipped: a header, a separator or a comment.
+struct tariff_skip_marker {
+    const char* marker;  // the text that marks the line
+    const char* reason;  // what a line holding it is taken for
+};
+/// The markers in the order their reasons are given: a line holding several is taken for the first.
+inline constexpr tariff_skip_marker tariff_skip_markers[] = {
+    {"//", "a comment"},
+    {"----------", "a separator"},
+    {"First", "a header word"},
+    {"minutes", "a header word"},
+};
 
 /// One row of the tariff file.
 struct tariff_entry {
@@ -68,20 +80,24 @@ void load_tariffs(const char* tariff_path);
 bool open_tariff_file(text_reader& file, const char* tariff_path);
 /// Reads the next line as the reader takes it, its first tariff_line_size - 1 bytes; false at the end.
 bool read_tariff_text_line(text_reader& file, char (&line)[tariff_line_size]);
-/// Whether the reader skips the line (a header, a separator or a comment).
-bool tariff_line_skipped(const char* line);
-/// Takes the fields of a line that is not skipped, as the reader does, into `fields`; gives how many it found.
-int split_tariff_fields(const char* line, std::string (&fields)[tariff_field_count]);
-/// A number field as the reader converts it, decimal text only; `used`, when given, receives how many
+/// Opens the tariff file as open_tariff_file does, printing nothing; false when none opens.
+bool open_tariff_file_quietly(text_reader& file, const char* tariff_path);
+/// The marker for which the line is skipped (a header, a separator or a comment), or nullptr for a line read.
+const tariff_skip_marker* tariff_skip_marker_of(const char* line);
+/// Takes the fields of a line that is not skipped, each terminated in place on the delimiter that ended it
+/// (so the line is changed), and gives how many it found, at most tariff_field_count.
+int split_tariff_fields(char* line, char* (&fields)[tariff_field_count]);
+/// A number field as a row holds it, decimal text only; `used`, when given, receives how many
 /// characters the number took (0 when the field does not begin with one).
-float read_tariff_number(const std::string& field, std::size_t* used);
+float read_tariff_number(const char* field, std::size_t* used);
 /// Appends a row to `list`, which is tariff_list, copying the prefix and at most 5 characters of
 /// each band text, and indexes it by its prefix. Returns the head of the list; leaves the list
 /// as it was when memory runs out.
 tariff_entry* append_tariff(tariff_entry* list, const char* prefix, const char* band_start, const char* band_end,
                             float first_minutes, float first_rate, float unit_minutes, float unit_price);
 /// Sets call_cost from the first row of `list`, which is tariff_list, whose prefix and band fit the
-/// call (0 when none does); returns `list`. The rows are found through rows_by_prefix.
+/// call (0 when none does), and call_priced to whether one does; returns `list`. The rows are found
+/// through rows_by_prefix.
 tariff_entry* price_call(tariff_entry* list, const char* prefix, const char* connect_time, const char* online);
 /// 0 when the connect time lies in the band, -1 when it does not.
 int in_time_band(const char* connect_time, const char* band_start, const char* band_end);

@@ -5,7 +5,6 @@
 #include <cstring>
 #include <limits>
 #include <new>
-#include <string>
 
 #include "base/files.h"
 #include "base/memory.h"
@@ -32,11 +31,6 @@ constexpr delimiter_set field_delimiters[field_count] = {
     delimiter_set(" \t\n"),   // unit minutes
     delimiter_set(" \t\n"),   // unit price
 };
-
-bool is_skipped(const char* line) {
-    return std::any_of(std::begin(tariff_skip_markers), std::end(tariff_skip_markers),
-                       [line](const char* marker) { return std::strstr(line, marker) != nullptr; });
-}
 
 // Takes the next field and terminates it in place, on the delimiter that ended it (already passed).
 bool take_field(char*& cursor, const delimiter_set& delimiters, char*& field) {
@@ -139,27 +133,20 @@ double read_decimal_prefix(const char* field, const char** number_end) {
     return negative ? -value : value;
 }
 
-float read_number(const char* field) {
-    const char* end;
-    return static_cast<float>(read_decimal_prefix(field, &end));
-}
+float read_number(const char* field) { return read_tariff_number(field, nullptr); }
 
 void add_row(char* (&fields)[field_count]) {
     tariffs.tariff_list = append_tariff(tariffs.tariff_list, fields[0], fields[1], fields[2], read_number(fields[3]),
                                         read_number(fields[4]), read_number(fields[5]), read_number(fields[6]));
 }
 
-void read_tariff_line(char* line, unsigned long long line_number) {
+void read_tariff_line(char* line, tariff_line_number line_number) {
     // The line ends at its first NUL byte, as a text does.
-    if (is_skipped(line)) {
+    if (tariff_skip_marker_of(line) != nullptr) {
         return;
     }
-    char* cursor = line;
     char* fields[field_count];
-    int found = 0;
-    while (found < field_count && take_field(cursor, field_delimiters[found], fields[found])) {
-        ++found;
-    }
+    int found = split_tariff_fields(line, fields);
     if (found == field_count) {
         add_row(fields);
     } else if (found > 0) {
@@ -183,22 +170,27 @@ bool index_row(tariff_entry* row) {
 
 }  // namespace
 
-bool tariff_line_skipped(const char* line) { return is_skipped(line); }
+const tariff_skip_marker* tariff_skip_marker_of(const char* line) {
+    const auto* marker = std::ranges::find_if(tariff_skip_markers, [line](const tariff_skip_marker& skip) {
+        return std::strstr(line, skip.marker) != nullptr;
+    });
+    return marker == std::end(tariff_skip_markers) ? nullptr : marker;
+}
 
-int split_tariff_fields(const char* line, std::string (&fields)[tariff_field_count]) {
+int split_tariff_fields(char* line, char* (&fields)[tariff_field_count]) {
+    char* cursor = line;
     int found = 0;
-    token taken;
-    while (found < field_count && take_token(line, field_delimiters[found], taken)) {
-        fields[found++].assign(taken.start, taken.length);
+    while (found < field_count && take_field(cursor, field_delimiters[found], fields[found])) {
+        ++found;
     }
     return found;
 }
 
-float read_tariff_number(const std::string& field, std::size_t* used) {
+float read_tariff_number(const char* field, std::size_t* used) {
     const char* end;
-    auto value = static_cast<float>(read_decimal_prefix(field.c_str(), &end));
+    auto value = static_cast<float>(read_decimal_prefix(field, &end));
     if (used != nullptr) {
-        *used = static_cast<std::size_t>(end - field.c_str());
+        *used = static_cast<std::size_t>(end - field);
     }
     return value;
 }
@@ -224,6 +216,10 @@ bool open_tariff_file(text_reader& file, const char* tariff_path) {
     print_error(msg::use_example_tariffs);
     print_error(msg::how_to_build_one);
     return false;
+}
+
+bool open_tariff_file_quietly(text_reader& file, const char* tariff_path) {
+    return (tariff_path != nullptr && open_reader(file, tariff_path)) || open_reader(file, default_tariff_name);
 }
 
 tariff_entry* append_tariff(tariff_entry* list, const char* prefix, const char* band_start, const char* band_end,
@@ -268,8 +264,7 @@ void load_tariffs(const char* tariff_path) {
     }
     protect_tariff_file(file);
     char line[tariff_line_size];
-    // No file has as many lines as this counter can count.
-    for (unsigned long long line_number = 1; read_tariff_text_line(file, line); ++line_number) {
+    for (tariff_line_number line_number = 1; read_tariff_text_line(file, line); ++line_number) {
         read_tariff_line(line, line_number);
     }
     close_reader(file);

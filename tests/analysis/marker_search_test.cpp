@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "analysis/analysis.h"
-#include "base/textfile.h"
+#include "base/text_reader.h"
 #include "support/whole_run.h"
 
 namespace korven {

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -16,6 +18,8 @@
 #include <thread>
 #include <vector>
 
+#include "base/report_files.h"
+#include "run/run.h"
 #include "support/program_run.h"
 #include "support/whole_run.h"
 
@@ -161,6 +165,26 @@ TEST_F(ReportSafety, NoReportOverAnInputOrAnotherReport) {
          {"/SKORVEN.TLC"},
          "\nRefusing to write two reports to KORVEN.TLC\nTrying default KORVEN.STT",
          nullptr},
+        {"two new reports whose names differ in letter case",
+         nullptr,
+         {"/Tx.tlc", "/SX.TLC"},
+         "\nRefusing to write two reports to X.TLC\nTrying default KORVEN.STT",
+         "x.tlc"},
+        {"a report named as a default report in other letters",
+         nullptr,
+         {"/Skorven.Tlc"},
+         "\nRefusing to write two reports to korven.Tlc\nTrying default KORVEN.STT",
+         nullptr},
+        {"the usage log in other letters",
+         nullptr,
+         {"/Ptelix.use"},
+         "\nRefusing to overwrite the usage log telix.use\nTrying default KORVEN.USE",
+         nullptr},
+        {"the tariff file in other letters",
+         nullptr,
+         {"/Skorven.pay"},
+         "\nRefusing to overwrite the tariff file korven.pay\nTrying default KORVEN.STT",
+         nullptr},
         {"devices take any number of reports",
          nullptr,
          {"/T/dev/null", "/S/dev/null", "/P/dev/null", "/D/dev/null"},
@@ -238,6 +262,24 @@ TEST_F(ReportSafety, AReportTakesItsTargetsPlaceWithItsPermissions) {
     EXPECT_EQ(fs::perms(0666 & ~mask), mode("KORVEN.USE"));
 }
 
+TEST_F(ReportSafety, AReportWithASecondHardLinkIsWrittenInPlace) {
+    // Replacing the file would leave the other name holding the old report.
+    make("KORVEN.TLC", "old calls", fs::perms(0640));
+    make("KORVEN.STT", "old statistics");
+    fs::create_hard_link(folder / "KORVEN.TLC", folder / "calls-copy");
+    fs::create_hard_link(folder / "KORVEN.STT", folder / "stats-copy");
+    program_outcome outcome = run({});
+    EXPECT_EQ(0, outcome.status);
+    EXPECT_EQ("", outcome.err);
+    EXPECT_TRUE(bytes("KORVEN.TLC").starts_with(call_list_header)) << bytes("KORVEN.TLC");
+    EXPECT_TRUE(bytes("KORVEN.STT").starts_with("\r\n System 0 ")) << bytes("KORVEN.STT");
+    EXPECT_EQ(bytes("KORVEN.TLC"), bytes("calls-copy"));
+    EXPECT_EQ(bytes("KORVEN.STT"), bytes("stats-copy"));
+    EXPECT_TRUE(fs::equivalent(folder / "KORVEN.TLC", folder / "calls-copy"));
+    EXPECT_EQ(2u, fs::hard_link_count(folder / "KORVEN.STT"));
+    EXPECT_EQ(fs::perms(0640), mode("KORVEN.TLC"));
+}
+
 TEST_F(ReportSafety, AStandardStreamIsWrittenInPlace) {
     // The standard output is a file here, which the report opens anew: the report is written from
     // its start, and Done, from the start of the standard output, over its first bytes. Were the file
@@ -291,6 +333,19 @@ TEST_F(ReportSafety, AFileThatMayNotBeWrittenCannotBeOpened) {
     EXPECT_EQ(sessions(3), bytes("KORVEN.USE"));
 }
 
+// The temporaries in `folder` that the process holds open: named ones, and anonymous ones, which the
+// system shows as deleted files.
+int temporaries_open(pid_t process, const fs::path& folder) {
+    int count = 0;
+    for (const auto& entry : fs::directory_iterator("/proc/" + std::to_string(process) + "/fd")) {
+        std::error_code error;
+        std::string file = fs::read_symlink(entry.path(), error).string();
+        bool in_folder = file.starts_with(folder.string() + "/");
+        count += in_folder && (file.ends_with(".tmp") || file.ends_with(" (deleted)")) ? 1 : 0;
+    }
+    return count;
+}
+
 TEST_F(ReportSafety, AnInterruptedRunLeavesThePreviousReports) {
     // The log comes through a pipe: the run is stopped for certain half-way through it.
     const std::string large_log = sessions(20000);
@@ -303,6 +358,8 @@ TEST_F(ReportSafety, AnInterruptedRunLeavesThePreviousReports) {
         make("KORVEN.STT", "the last good statistics\r\n");
         make("KORVEN.USE", "the last kept sessions\r\n");
         make("KORVEN.TRS", "the only copy of removed sessions\r\n", fs::perms(0600));
+        // A report with a second name is copied into at the end: until then it stays whole too.
+        fs::create_hard_link(folder / "KORVEN.STT", folder / "statistics-copy");
         ASSERT_EQ(0, mkfifo((folder / "live.use").c_str(), 0644));
         std::map<std::string, std::string> before = tree();
 
@@ -312,16 +369,229 @@ TEST_F(ReportSafety, AnInterruptedRunLeavesThePreviousReports) {
         std::size_t half = large_log.size() / 2;
         ASSERT_EQ(static_cast<ssize_t>(half), write(pipe, large_log.data(), half));
         // Every report is being written by now, into its temporary.
-        int temporaries = 0;
-        for (const auto& entry : fs::directory_iterator(folder)) {
-            temporaries += entry.path().extension() == ".tmp" ? 1 : 0;
-        }
-        EXPECT_EQ(4, temporaries);
+        EXPECT_EQ(4, temporaries_open(child, folder));
         ASSERT_EQ(0, kill(child, signal_number));
         program_outcome outcome = testing_support::wait_for_program(folder, child);
         close(pipe);
         EXPECT_EQ(128 + signal_number, outcome.status);
         EXPECT_EQ(before, tree());
+    }
+}
+
+// Named temporaries in the folder.
+int named_temporaries(const fs::path& folder) {
+    int count = 0;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        count += entry.path().extension() == ".tmp" ? 1 : 0;
+    }
+    return count;
+}
+
+// Starts a run of the program inside a child of this process, in `folder`, with named temporaries
+// as on a file system without O_TMPFILE; its streams are dropped.
+pid_t start_with_named_temporaries(const fs::path& folder, const std::vector<std::string>& arguments) {
+    pid_t child = fork();
+    if (child == 0) {
+        int quiet = open("/dev/null", O_WRONLY);
+        dup2(quiet, STDOUT_FILENO);
+        dup2(quiet, STDERR_FILENO);
+        rlimit no_core{0, 0};  // the signals that dump a core leave none in the folder
+        setrlimit(RLIMIT_CORE, &no_core);
+        if (chdir(folder.c_str()) != 0) {
+            _exit(120);
+        }
+        use_named_temporaries(true);
+        std::vector<const char*> argv{"korven"};
+        for (const std::string& argument : arguments) {
+            argv.push_back(argument.c_str());
+        }
+        _exit(run(static_cast<int>(argv.size()), argv.data()) & 0xff);
+    }
+    return child;
+}
+
+// The status of a child as a shell gives it: the exit status, or 128 + the signal that ended it.
+int status_of(pid_t child) {
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+class InterruptedRun : public ReportSafety {
+protected:
+    // Old reports, one with a second name, and a log that comes through a pipe, fed half-way.
+    void lay_out() {
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        make("KORVEN.PAY", tariffs);
+        make("KORVEN.TLC", "the last good call list\r\n");
+        make("KORVEN.STT", "the last good statistics\r\n");
+        make("KORVEN.USE", "the last kept sessions\r\n");
+        fs::create_hard_link(folder / "KORVEN.STT", folder / "statistics-copy");
+        ASSERT_EQ(0, mkfifo((folder / "live.use").c_str(), 0644));
+        before = tree();
+    }
+    void feed_half() {
+        pipe = open((folder / "live.use").c_str(), O_WRONLY);
+        ASSERT_GE(pipe, 0);
+        ASSERT_EQ(static_cast<ssize_t>(large_log.size() / 2), write(pipe, large_log.data(), large_log.size() / 2));
+    }
+    void TearDown() override {
+        if (pipe >= 0) {
+            close(pipe);
+        }
+        ReportSafety::TearDown();
+    }
+
+    const std::string large_log = sessions(20000);
+    const std::vector<std::string> arguments{"/Ulive.use", "/PKORVEN.USE"};
+    std::map<std::string, std::string> before;
+    int pipe = -1;
+};
+
+TEST_F(InterruptedRun, EverySignalThatEndsTheRunRemovesNamedTemporaries) {
+    std::vector<int> signals{SIGINT,  SIGTERM,   SIGHUP,  SIGQUIT, SIGPIPE, SIGXFSZ, SIGUSR1,  SIGUSR2,
+                             SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGPWR,  SIGIO,   SIGSTKFLT};
+    for (int signal_number : signals) {
+        SCOPED_TRACE(strsignal(signal_number));
+        lay_out();
+        pid_t child = start_with_named_temporaries(folder, arguments);
+        feed_half();
+        // Two reports replace their files, and a new one is made: a named temporary each. The
+        // statistics, with a second name, are copied into at the end from a temporary without a name.
+        EXPECT_EQ(3, named_temporaries(folder));
+        ASSERT_EQ(0, kill(child, signal_number));
+        EXPECT_EQ(128 + signal_number, status_of(child));
+        close(pipe);
+        pipe = -1;
+        EXPECT_EQ(before, tree());
+    }
+}
+
+TEST_F(InterruptedRun, AfterSigkillNothingIsLeftOrTheNextRunRemovesIt) {
+    // With anonymous temporaries nothing is left at all.
+    lay_out();
+    pid_t child = testing_support::start_program(folder, program_call{arguments, "", {}});
+    feed_half();
+    EXPECT_EQ(4, temporaries_open(child, folder));
+    ASSERT_EQ(0, kill(child, SIGKILL));
+    EXPECT_EQ(128 + SIGKILL, testing_support::wait_for_program(folder, child).status);
+    close(pipe);
+    pipe = -1;
+    EXPECT_EQ(before, tree());
+
+    // Named ones stay behind, and the next run removes those of processes that are gone; pid 1 lives.
+    child = start_with_named_temporaries(folder, arguments);
+    feed_half();
+    ASSERT_EQ(0, kill(child, SIGKILL));
+    EXPECT_EQ(128 + SIGKILL, status_of(child));
+    close(pipe);
+    pipe = -1;
+    EXPECT_EQ(3, named_temporaries(folder));
+    make("KORVEN-1-7.tmp", "a live run's");
+    make("TELIX.USE", sessions(3));
+    program_outcome outcome = run({"/PKORVEN.USE"});
+    EXPECT_EQ(0, outcome.status);
+    EXPECT_EQ("", outcome.err);
+    EXPECT_EQ(1, named_temporaries(folder));
+    EXPECT_EQ("a live run's", bytes("KORVEN-1-7.tmp"));
+    EXPECT_EQ(sessions(3), bytes("KORVEN.USE"));
+    EXPECT_EQ(bytes("KORVEN.STT"), bytes("statistics-copy"));
+}
+
+TEST_F(ReportSafety, AReportThatCannotBeRenamedIsCopiedIntoWhole) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "needs root to lay out files of other owners";
+    }
+    constexpr uid_t nobody = 65534;
+    struct {
+        const char* what;
+        uid_t folder_owner;  // who owns the folder (mode 0755): only they may make files in it
+        uid_t file_owner;    // who owns the old call list (mode 0666)
+    } cases[] = {
+        {"a folder that may not be written", 0, nobody},
+        {"an owner that cannot be kept", nobody, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        make("TELIX.USE", sessions(3));
+        make("KORVEN.PAY", tariffs);
+        make("KORVEN.TLC", "old calls", fs::perms(0666));
+        ASSERT_EQ(0, chown((folder / "KORVEN.TLC").c_str(), c.file_owner, c.file_owner));
+        ASSERT_EQ(0, chown(folder.c_str(), c.folder_owner, c.folder_owner));
+        fs::permissions(folder, fs::perms(0755));
+        struct stat old_file {};
+        ASSERT_EQ(0, stat((folder / "KORVEN.TLC").c_str(), &old_file));
+        program_call call{{"/S/dev/null"}, "", {}};
+        call.user = static_cast<int>(nobody);
+        program_outcome outcome = run_program(folder, call);
+        EXPECT_EQ(0, outcome.status);
+        EXPECT_EQ("", outcome.err);
+        EXPECT_TRUE(bytes("KORVEN.TLC").starts_with(call_list_header)) << bytes("KORVEN.TLC");
+        struct stat new_file {};
+        ASSERT_EQ(0, stat((folder / "KORVEN.TLC").c_str(), &new_file));
+        EXPECT_EQ(old_file.st_ino, new_file.st_ino) << "the same file, its bytes replaced";
+        EXPECT_EQ(c.file_owner, new_file.st_uid);
+        EXPECT_EQ(0, named_temporaries(folder));
+        ASSERT_EQ(0, chown(folder.c_str(), 0, 0));
+    }
+}
+
+TEST_F(ReportSafety, MemoryThatRunsOutLeavesTheReportsThatWouldLackSomething) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer maps more memory than the limit allows";
+#endif
+    // The whole log is one session when no line opens or closes another: the split must hold all of
+    // it at once.
+    std::string unclosed = sessions(100000);
+    for (const std::string marker : {"Telix Usage Log Closed.", "Telix Usage Log Opened."}) {
+        for (std::size_t at = 0; (at = unclosed.find(marker, at)) != std::string::npos;) {
+            unclosed.replace(at, marker.size(), "Telix Usage Log Paused.");
+        }
+    }
+    const std::string closing = "Telix Usage Log Closed.";
+    unclosed += crlf("91-11-14 23:59:00 " + closing + "\n");
+    struct {
+        const char* what;
+        std::string log;
+        std::vector<std::string> arguments;
+        long limit;                     // bytes of memory the run may map
+        std::vector<const char*> kept;  // reports that keep their previous contents
+        const char* message;            // what the error stream begins with
+    } cases[] = {
+        {"a page of many calls",
+         sessions(100000),
+         {"--html=h.html"},
+         48L << 20,
+         {"h.html"},
+         "\nNot enough memory for the HTML report h.html: it keeps its previous contents\nError writing h.html"},
+        {"a split of one long session",
+         unclosed,
+         {"/PKORVEN.USE"},
+         20L << 20,
+         {"KORVEN.USE", "KORVEN.TRS"},
+         "\nError 11 : Not enough memory in allocating line in sess1\n           Data might be truncated, log lines "
+         "lost: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        make("TELIX.USE", c.log);
+        for (const char* report : c.kept) {
+            make(report, "the previous report\r\n");
+        }
+        program_call call{c.arguments, "", {}};
+        call.address_space_limit = c.limit;
+        program_outcome outcome = run_program(folder, call);
+        EXPECT_EQ(1, outcome.status);
+        EXPECT_EQ("\nDone\n", outcome.out);
+        EXPECT_TRUE(outcome.err.starts_with(c.message)) << outcome.err.substr(0, 300);
+        EXPECT_LT(outcome.err.size(), 300u) << "the loss is said once";
+        for (const char* report : c.kept) {
+            EXPECT_TRUE(bytes(report) == "the previous report\r\n") << report << ": " << bytes(report).substr(0, 100);
+        }
+        EXPECT_TRUE(bytes("KORVEN.TLC").starts_with(call_list_header));
     }
 }
 

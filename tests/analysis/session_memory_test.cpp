@@ -16,9 +16,11 @@ using testing_support::crlf;
 using testing_support::run_korven;
 
 const std::string closed = "88-05-29  09:00:00  Telix Usage Log Closed.\n";
-const std::string line_lost =
-    "\nNot enough memory for _dup_chaine\nError 11 : Not enough memory in allocating line in sess1"
-    "\n           Data might be truncated";
+const std::string first_line_lost = "\nError 11 : Not enough memory in allocating line in sess1";
+const std::string split_files_not_written = "\nError writing KORVEN.USE\nError writing KORVEN.TRS";
+// Split files of an earlier run, which a run that loses lines must leave as they are.
+const std::string old_kept = "kept by the last run\r\n";
+const std::string old_removed = "removed by the last run\r\n";
 
 // The lines of a session several blocks long: every length from 1 to 88 characters in turn.
 std::vector<std::string> big_session_lines() {
@@ -62,14 +64,16 @@ TEST(SessionMemory, ASessionOfManyBlocksIsShownLineByLineInManualMode) {
     EXPECT_EQ(crlf(joined(lines)), result.files["KORVEN.USE"]);
 }
 
-TEST(SessionMemory, ABlockThatCannotBeHadCostsOneLine) {
+TEST(SessionMemory, ABlockThatCannotBeHadKeepsTheSplitFilesAsTheyWere) {
     std::vector<std::string> lines = big_session_lines();
     std::string log = crlf(joined(lines));
     int blocks_failed = 0;
     for (long nth = 1;; ++nth) {
         SCOPED_TRACE("allocation " + std::to_string(nth));
         fail_allocation(nth, failure_mode::once);
-        auto result = run_korven({"/PKORVEN.USE"}, {{"TELIX.USE", log}, {"KORVEN.PAY", ""}});
+        auto result =
+            run_korven({"/PKORVEN.USE"},
+                       {{"TELIX.USE", log}, {"KORVEN.PAY", ""}, {"KORVEN.USE", old_kept}, {"KORVEN.TRS", old_removed}});
         long failed = allocations_failed();
         reset_memory_state();
         ASSERT_EQ(0, blocks_outstanding());
@@ -80,21 +84,18 @@ TEST(SessionMemory, ABlockThatCannotBeHadCostsOneLine) {
             continue;  // the failure took a copy of the switch
         }
         ++blocks_failed;
-        ASSERT_EQ(line_lost, result.err);
-        // Exactly one line is missing: the one that needed the block; it is the first that differs.
-        const std::string& removed = result.files["KORVEN.TRS"];
-        std::size_t missing = 0;
-        for (std::size_t at = 0;
-             missing < lines.size() && removed.compare(at, crlf(lines[missing]).size(), crlf(lines[missing])) == 0;) {
-            at += crlf(lines[missing++]).size();
-        }
-        ASSERT_LT(missing, lines.size());
-        EXPECT_EQ(crlf(joined(lines, missing)), removed);
+        // One line is lost: the split files that would lack it are not written, and the status says so.
+        EXPECT_EQ(first_line_lost + "\n           Data might be truncated, log lines lost: 1" + split_files_not_written,
+                  result.err);
+        EXPECT_EQ(1, result.status);
+        EXPECT_EQ(old_kept, result.files["KORVEN.USE"]);
+        EXPECT_EQ(old_removed, result.files["KORVEN.TRS"]);
+        EXPECT_TRUE(result.files["KORVEN.TLC"].starts_with("\r\n    Date:"));
     }
     EXPECT_GE(blocks_failed, 6) << "a block for each 16 KiB of the session";
 }
 
-TEST(SessionMemory, WithNoMemoryLeftTheSessionKeepsWhatWasStored) {
+TEST(SessionMemory, WithNoMemoryLeftTheLostLinesAreCountedOnce) {
     std::vector<std::string> lines = big_session_lines();
     std::string second = "Voice\n" + closed;
     std::string log = crlf(joined(lines) + second);
@@ -102,35 +103,24 @@ TEST(SessionMemory, WithNoMemoryLeftTheSessionKeepsWhatWasStored) {
     for (long nth = 4; nth <= 6; ++nth) {
         SCOPED_TRACE("allocation " + std::to_string(nth));
         fail_allocation(nth, failure_mode::from_then_on);
-        auto result = run_korven({"/PKORVEN.USE"}, {{"TELIX.USE", log}, {"KORVEN.PAY", ""}});
+        auto result =
+            run_korven({"/PKORVEN.USE"},
+                       {{"TELIX.USE", log}, {"KORVEN.PAY", ""}, {"KORVEN.USE", old_kept}, {"KORVEN.TRS", old_removed}});
         reset_memory_state();
         EXPECT_EQ(0, blocks_outstanding());
-        // The session written holds the lines stored, in the order of the log: all of them up to
-        // the first that found no room, then only the short ones that fitted what was left of the
-        // last block. Every other line was reported, and the second session is routed empty.
-        const std::string& removed = result.files["KORVEN.TRS"];
-        std::size_t at = 0;
-        std::size_t stored = 0;
-        std::size_t first_lost = lines.size();
-        for (std::size_t i = 0; i < lines.size(); ++i) {
-            std::string line = crlf(lines[i]);
-            if (removed.compare(at, line.size(), line) == 0) {
-                at += line.size();
-                ++stored;
-            } else if (first_lost == lines.size()) {
-                first_lost = i;
-            }
-        }
-        EXPECT_EQ(removed.size(), at) << "only lines of the log, in its order";
-        EXPECT_GT(first_lost, 0u);
-        EXPECT_LT(first_lost, lines.size() - 1);
-        EXPECT_LE(stored, first_lost + 3) << "after the first lost line, only what fitted in the rest of one block";
-        std::string messages;
-        for (std::size_t i = stored; i < lines.size() + 2; ++i) {
-            messages += line_lost;
-        }
-        EXPECT_EQ(messages, result.err);
-        EXPECT_EQ("", result.files["KORVEN.USE"]);
+        // Dozens of lines are lost: one message when the first is, one with their number at the end.
+        ASSERT_TRUE(result.err.starts_with(first_line_lost)) << result.err;
+        ASSERT_TRUE(result.err.ends_with(split_files_not_written)) << result.err;
+        std::string count = result.err.substr(first_line_lost.size());
+        count = count.substr(0, count.size() - split_files_not_written.size());
+        const std::string said = "\n           Data might be truncated, log lines lost: ";
+        ASSERT_TRUE(count.starts_with(said)) << count;
+        long lost = std::stol(count.substr(said.size()));
+        EXPECT_GT(lost, 10);
+        EXPECT_LE(lost, static_cast<long>(lines.size()) + 2);
+        EXPECT_EQ(1, result.status);
+        EXPECT_EQ(old_kept, result.files["KORVEN.USE"]);
+        EXPECT_EQ(old_removed, result.files["KORVEN.TRS"]);
     }
 }
 

@@ -1,10 +1,12 @@
 // Every allocation the program makes for its own records is made to fail in turn, during a
 // whole run; the run must still end well, say only what it says when memory runs out, write
-// well-formed reports and leak nothing.
+// well-formed reports, leave out every report that would lack something (with status 1) and leak
+// nothing.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -47,15 +49,33 @@ class AllocationFailure : public testing::TestWithParam<failure_mode> {
 protected:
     void check_run(long nth, const run_result& result) {
         SCOPED_TRACE("allocation " + std::to_string(nth));
-        EXPECT_EQ(0, result.status);
-        EXPECT_EQ("", strip_messages(result.err, {"\nNot enough memory for _dup_chaine",
-                                                  "\nError 11 : Not enough memory in allocating line in sess1",
-                                                  "\n           Data might be truncated"}));
+        // A report that would lack something is not written (none existed before), and the status says so.
+        bool report_left_out = false;
+        for (const char* report : {"KORVEN.TLC", "KORVEN.STT", "KORVEN.USE", "KORVEN.TRS"}) {
+            report_left_out = report_left_out || !result.files.contains(report);
+        }
+        EXPECT_EQ(report_left_out ? 1 : 0, result.status);
+        if (result.out.starts_with("\nNot enough memory")) {
+            EXPECT_FALSE(result.files.contains("KORVEN.STT")) << "statistics without a system are left out";
+        }
+        if (result.err.find("Error 11") != std::string::npos) {
+            EXPECT_FALSE(result.files.contains("KORVEN.USE")) << "split files without a line are left out";
+            EXPECT_FALSE(result.files.contains("KORVEN.TRS"));
+        }
+        std::string err =
+            std::regex_replace(result.err, std::regex(R"(\n {11}Data might be truncated, log lines lost: \d+)"), "");
+        EXPECT_EQ("", strip_messages(err, {"\nNot enough memory for _dup_chaine",
+                                           "\nError 11 : Not enough memory in allocating line in sess1",
+                                           "\nError writing KORVEN.TLC", "\nError writing KORVEN.STT",
+                                           "\nError writing KORVEN.USE", "\nError writing KORVEN.TRS"}));
+        EXPECT_LE(occurrences(result.err, "Error 11"), 1u) << "the lost lines are said once";
         EXPECT_EQ("\nDone\n", strip_messages(result.out, {"\nNot enough memory"}));
-        ASSERT_TRUE(result.files.contains("KORVEN.TLC"));
-        expect_call_list_layout(result.files.at("KORVEN.TLC"));
-        ASSERT_TRUE(result.files.contains("KORVEN.STT"));
-        expect_statistics_layout(result.files.at("KORVEN.STT"));
+        if (result.files.contains("KORVEN.TLC")) {
+            expect_call_list_layout(result.files.at("KORVEN.TLC"));
+        }
+        if (result.files.contains("KORVEN.STT")) {
+            expect_statistics_layout(result.files.at("KORVEN.STT"));
+        }
         for (const char* split : {"KORVEN.USE", "KORVEN.TRS"}) {
             if (result.files.contains(split)) {
                 SCOPED_TRACE(split);
@@ -65,8 +85,18 @@ protected:
             }
         }
         EXPECT_EQ(0, blocks_outstanding()) << "leaked blocks";
+        reports_left_out += report_left_out ? 1 : 0;
     }
 
+    static std::size_t occurrences(const std::string& text, const std::string& part) {
+        std::size_t count = 0;
+        for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+            ++count;
+        }
+        return count;
+    }
+
+    int reports_left_out = 0;
     std::string log = example("TELIX.USE");
 };
 
@@ -100,6 +130,7 @@ TEST_P(AllocationFailure, EveryAllocationOfAWholeRun) {
     EXPECT_TRUE(messages_seen.count("\nNot enough memory for _dup_chaine"));
     EXPECT_TRUE(messages_seen.count("\nError 11 : Not enough memory in allocating line in sess1"));
     EXPECT_TRUE(messages_seen.count("\nNot enough memory"));
+    EXPECT_GT(reports_left_out, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, AllocationFailure, testing::Values(failure_mode::once, failure_mode::from_then_on),

@@ -76,6 +76,10 @@ pid_t start_program(const fs::path& folder, const program_call& call) {
             rlimit limit{static_cast<rlim_t>(call.file_size_limit), static_cast<rlim_t>(call.file_size_limit)};
             setrlimit(RLIMIT_FSIZE, &limit);
         }
+        if (call.address_space_limit >= 0) {
+            rlimit limit{static_cast<rlim_t>(call.address_space_limit), static_cast<rlim_t>(call.address_space_limit)};
+            setrlimit(RLIMIT_AS, &limit);
+        }
         if (call.user >= 0 && (setgroups(0, nullptr) != 0 || setgid(static_cast<gid_t>(call.user)) != 0 ||
                                setuid(static_cast<uid_t>(call.user)) != 0)) {
             _exit(123);

@@ -20,6 +20,7 @@ struct program_call {
     std::string input;                   // the standard input stream
     std::vector<int> closed;             // standard descriptors closed before the program starts
     long file_size_limit = -1;           // bytes a file may grow to, writes beyond failing; -1 for no limit
+    long address_space_limit = -1;       // bytes of memory the program may map; -1 for no limit
     int user = -1;                       // the user and group the program runs as; -1 for this one
 };
 

@@ -75,6 +75,36 @@ TEST_F(Pricing, FirstFittingRowWins) {
     EXPECT_EQ("  2.00", printed_cost("040-", "21:00:00", "00:00:10"));
 }
 
+TEST_F(Pricing, EveryRowOfAPrefixIsTried) {
+    reset_tariff_state();
+    // A first block of one minute at the row's price and free units: a call of 5 minutes costs the row's price.
+    add("050-", "00:00", "06:00", 1, 1.00f, 1, 0);
+    add("050-", "06:00", "12:00", 1, 2.00f, 1, 0);
+    add("050-", "12:00", "18:00", 1, 3.00f, 1, 0);
+    EXPECT_EQ("  1.00", printed_cost("050-", "03:00:00", "00:05:00"));
+    EXPECT_EQ("  2.00", printed_cost("050-", "10:00:00", "00:05:00"));
+    EXPECT_EQ("  3.00", printed_cost("050-", "15:00:00", "00:05:00"));
+}
+
+TEST_F(Pricing, SaysWhetherARowPricedTheCall) {
+    add("060-", "00:00", "12:00", 0, 0, 1, 0);  // prices its calls at nothing
+    struct {
+        const char* prefix;
+        const char* connect;
+        bool priced;
+    } cases[] = {
+        {"020-", "10:15:00", true},  {"089-", "10:15:00", false},   // no row for the prefix
+        {"060-", "10:00:00", true},  {"060-", "13:00:00", false},   // no band of the prefix holds the time
+        {"0031-", "12:00:00", true}, {"0031-", "23:59:10", false},  // the end of 00:00-23:59
+        {"020-", "10:15:00", true},  {nullptr, "10:15:00", false},  // a call without a prefix
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.prefix ? c.prefix : "(none)") + " " + c.connect);
+        price_call(tariffs.tariff_list, c.prefix, c.connect, "00:05:00");
+        EXPECT_EQ(c.priced, tariffs.call_priced);
+    }
+}
+
 TEST_F(Pricing, RowsThatCannotCountUnitsPayTheirFirstBlock) {
     reset_tariff_state();
     add("1-", "18:00", "08:00", 2, 0.50f, 0, 0.10f);  // unit minutes 0

@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 
+#include "support/terminal_output.h"
 #include "support/whole_run.h"
+#include "tariff/tariff.h"
+#include "tariff/tariff_check.h"
 
 namespace korven {
 namespace {
@@ -17,6 +22,18 @@ std::string example_tariffs() {
     std::ostringstream bytes;
     bytes << in.rdbuf();
     return bytes.str();
+}
+
+// The lines of a check that start with `start`, each with its line feed.
+std::string lines_of(const std::string& out, const std::string& start) {
+    std::string found;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.starts_with(start)) {
+            found += line + "\n";
+        }
+    }
+    return found;
 }
 
 // The warnings of a check, one per line, without their indent.
@@ -52,6 +69,9 @@ TEST(TariffCheck, EachLikelyMistakeHasItsWarning) {
         {"band start not HH:MM", "020- 8:00-18:00 3 0.15 1 0.10\n", "band start \"8:00\" is not a time HH:MM\n"},
         {"band end past the day", "020- 08:00-25:00 3 0.15 1 0.10\n", "band end \"25:00\" is not a time HH:MM\n"},
         {"band end too long", "020- 08:00-18:000 3 0.15 1 0.10\n", "band end \"18:000\" is not a time HH:MM\n"},
+        {"band end half an hour past the day", "020- 18:00-24:30 3 0.15 1 0.10\n",
+         "band end \"24:30\" is not a time HH:MM\n"},
+        {"band end at the end of the day", "020- 18:00-24:00 3 0.15 1 0.10\n", ""},
         {"empty band", "030- 12:00-12:00 1 1 1 1\n", "the band holds no minute: the row never prices a call\n"},
         {"short row", "020- 08:00-18:00 3\n", "a row needs seven fields: this line adds none\n"},
         {"overlap",
@@ -120,6 +140,157 @@ TEST(TariffCheck, EachLineSaysHowItWasRead) {
         "\n\nWarnings: 1\n",
         result.out);
     EXPECT_EQ(2U, result.files.size()) << "the log is not read and no report is written";
+}
+
+TEST(TariffCheck, NamesTheMinutesOfTheDayThatNoRowOfAPrefixHolds) {
+    struct {
+        const char* what;
+        std::string file;
+        std::string unpriced;
+    } cases[] = {
+        {"a band holds neither of its ends", "0031- 00:00-23:59 1 0.90 0.5 0.40\n",
+         "No row of prefix 0031- prices a call connected at 00:00, 23:59 (2 of the day's 1440 minutes)\n"},
+        {"three bands leave the minute where two of them meet",
+         "040- 08:00-12:00 1 1 1 0\n040- 12:00-18:00 1 2 1 0\n040- 18:00 08:00 1 3 1 0\n",
+         "No row of prefix 040- prices a call connected at 12:00 (1 of the day's 1440 minutes)\n"},
+        {"a day band and a night band past midnight cover the day",
+         "020- 08:00-18:00 3 0.15 1 0.10\n020- 18:00 08:00 3 0.05 2 0.10\n", ""},
+        {"a band that holds no minute leaves the whole day", "030- 12:00-12:00 1 1 1 1\n",
+         "No row of prefix 030- prices a call connected at 00:00-23:59 (1440 of the day's 1440 minutes)\n"},
+        {"prefixes in file order, one in either letter case, named as first written",
+         "z- 00:00-23:59 1 1 1 1\n"
+         "b- 00:00-12:00 1 1 1 1\n"
+         "AB- 06:00 05:00 1 1 1 1\n"
+         "B- 12:00 00:00 1 1 1 1\n"
+         "ab- 04:00-05:30 1 1 1 1\n",
+         "No row of prefix z- prices a call connected at 00:00, 23:59 (2 of the day's 1440 minutes)\n"
+         "No row of prefix AB- prices a call connected at 05:30-05:59 (30 of the day's 1440 minutes)\n"},
+        {"lines that are no rows price nothing and name no prefix",
+         "020- 08:00-18:00 1 1 1 1 // day\n020- 18:00\n// 021- 08:00-18:00 1 1 1 1\n", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto result = run_korven({"--check-tariffs"}, {{"KORVEN.PAY", c.file}});
+        EXPECT_EQ(c.unpriced, lines_of(result.out, "No row of prefix "));
+        EXPECT_EQ(warnings_of(result.out).empty() ? 0 : 1, result.status) << "unpriced minutes are no warning";
+        EXPECT_EQ("", result.err);
+    }
+}
+
+TEST(TariffCheck, UnpricedMinutesStandBetweenTheLinesAndTheCount) {
+    auto result = run_korven({"--check-tariffs"}, {{"KORVEN.PAY", "7- 06:00-18:00 1 1 1 1\n8- 18:00 06:00 1 1 1 1\n"}});
+    EXPECT_EQ(0, result.status);
+    EXPECT_TRUE(
+        result.out.ends_with("\n    band: 721 minutes, 00:00-06:00, 18:00-23:59\n"
+                             "\nNo row of prefix 7- prices a call connected at 00:00-06:00, 18:00-23:59"
+                             " (721 of the day's 1440 minutes)"
+                             "\nNo row of prefix 8- prices a call connected at 06:01-17:59"
+                             " (719 of the day's 1440 minutes)"
+                             "\n\nNo warning\n"))
+        << result.out;
+}
+
+constexpr int minutes_per_day = 24 * 60;
+
+// The minutes a band holds, as a row of 1440 marks, from the runs that the check gives ("08:01-17:59, 18:00").
+std::string minutes_of_runs(const std::string& runs) {
+    std::string marks(minutes_per_day, '.');
+    auto minute_of = [](const std::string& clock) {
+        return std::stoi(clock.substr(0, 2)) * 60 + std::stoi(clock.substr(3));
+    };
+    std::istringstream list(runs);
+    for (std::string run; std::getline(list >> std::ws, run, ',');) {
+        if (run == "none") {
+            break;
+        }
+        int first = minute_of(run.substr(0, 5));
+        int last = run.size() > 5 ? minute_of(run.substr(6, 5)) : first;
+        for (int minute = first; minute <= last; ++minute) {
+            marks[minute] = 'x';
+        }
+    }
+    return marks;
+}
+
+TEST(TariffCheck, ABandHoldsTheMinutesWhoseCallsThePricingPutsInIt) {
+    const std::pair<const char*, const char*> bands[] = {
+        {"08:00", "18:00"}, {"18:00", "08:00"}, {"00:00", "23:59"}, {"12:00", "12:00"}, {"23:59", "00:00"},
+        {"00:01", "00:00"}, {"7:30", "9:00"},   {"24:00", "00:00"}, {"00:00", "24:00"}, {"99:99", "00:00"},
+        {"08:60", "09:00"}, {"12", "13"},       {":30", "1:"},      {"abc", "12:00"},   {"23:59:30", "00:00:30"},
+        {"10:00", "-1:00"}, {"08:00", "08:01"}, {"08:01", "08:00"},
+    };
+    for (const auto& [start, end] : bands) {
+        SCOPED_TRACE(std::string(start) + " " + end);
+        auto result =
+            run_korven({"--check-tariffs"}, {{"KORVEN.PAY", std::string("1- ") + start + " " + end + " 1 1 1 1\n"}});
+        std::string band = lines_of(result.out, "    band: ");
+        ASSERT_FALSE(band.empty()) << result.out;
+        std::string runs = band.substr(band.find(", ") + 2);
+        runs.pop_back();
+        std::string priced(minutes_per_day, '.');
+        for (int minute = 0; minute < minutes_per_day; ++minute) {
+            char clock[16];
+            std::snprintf(clock, sizeof clock, "%02d:%02d:30", minute / 60, minute % 60);
+            if (in_time_band(clock, std::string(start).substr(0, 5).c_str(), std::string(end).substr(0, 5).c_str()) ==
+                0) {
+                priced[minute] = 'x';
+            }
+        }
+        EXPECT_EQ(priced, minutes_of_runs(runs));
+    }
+}
+
+TEST(TariffCheck, MistakesAreCountedAsTheCheckCountsThemWithoutAWord) {
+    const std::string file =
+        "020- 08:00 - 18:00 3 0.15 1 0.10\n"
+        "0031- 00:00-23:59 1 0,90 0.5 0.40\n"
+        "089- 18:00 08:00 2 0.20 1.5 0.23 // night\n"
+        "0031- 08:00-09:00 1 0.90 0.5 0.40\n"
+        "020- 09:00\n";
+    auto checked = run_korven({"--check-tariffs", "/$rates.pay"}, {{"rates.pay", file}});
+    ASSERT_TRUE(checked.out.ends_with("\n\nWarnings: 6\n")) << checked.out;
+
+    std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("korven-mistakes-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "rates.pay", std::ios::binary) << file;
+    std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(folder);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    int given = count_tariff_mistakes("rates.pay");
+    int none = count_tariff_mistakes(nullptr);  // no KORVEN.PAY in the folder
+    std::ofstream("KORVEN.PAY", std::ios::binary) << "0031- 00:00-23:59 1 0,90 0.5 0.40\n";
+    int fallen_back = count_tariff_mistakes("missing.pay");
+    std::string out = testing::internal::GetCapturedStdout();
+    std::string err = testing::internal::GetCapturedStderr();
+    std::filesystem::current_path(before);
+    std::filesystem::remove_all(folder);
+
+    EXPECT_EQ(6, given);
+    EXPECT_EQ(0, none);
+    EXPECT_EQ(1, fallen_back) << "the default file, as a run falls back to it";
+    EXPECT_EQ("", out);
+    EXPECT_EQ("", err);
+}
+
+TEST(TariffCheck, OnATerminalControlBytesShowAsCarets) {
+    std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("korven-check-terminal-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "KORVEN.PAY", std::ios::binary) << "// \x1b]0;owned\x07 title\n"
+                                                              "\x1b[2J- 08:00-18:00 1 1\t1 1\x7f\n";
+    auto shown = testing_support::run_on_terminal(folder, {"--check-tariffs"});
+    auto piped = run_korven({"--check-tariffs"}, {{"KORVEN.PAY", testing_support::file_bytes(folder / "KORVEN.PAY")}});
+    std::filesystem::remove_all(folder);
+
+    EXPECT_EQ(1, shown.status);
+    EXPECT_NE(std::string::npos, shown.out.find("Line 1: // ^[]0;owned^G title\r\n")) << shown.out;
+    EXPECT_NE(std::string::npos, shown.out.find("Line 2: ^[[2J- 08:00-18:00 1 1\t1 1^?\r\n")) << shown.out;
+    EXPECT_NE(std::string::npos, shown.out.find("row: prefix ^[[2J-, band")) << shown.out;
+    EXPECT_EQ(std::string::npos, shown.out.find_first_of("\x1b\x07\x7f")) << "no control byte reaches the terminal";
+    // Into a file or a pipe the bytes stay as the file holds them.
+    EXPECT_NE(std::string::npos, piped.out.find("Line 2: \x1b[2J- 08:00-18:00 1 1\t1 1\x7f\n")) << piped.out;
 }
 
 TEST(TariffCheck, TheExampleFileHasNoWarning) {

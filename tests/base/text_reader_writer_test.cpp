@@ -12,7 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "base/textfile.h"
+#include "base/text_reader.h"
+#include "base/text_writer.h"
 
 namespace fs = std::filesystem;
 
@@ -25,7 +26,7 @@ std::mt19937 seeded(unsigned seed) { return std::mt19937(seed); }
 class TextFile : public testing::Test {
 protected:
     void SetUp() override {
-        folder = fs::temp_directory_path() / ("korven-textfile-" + std::to_string(getpid()));
+        folder = fs::temp_directory_path() / ("korven-text-" + std::to_string(getpid()));
         fs::remove_all(folder);
         fs::create_directories(folder);
     }

@@ -1,0 +1,69 @@
+// Where a report may be written, and how it takes its target's place: the refusals that keep the
+// inputs and the reports apart, and the temporaries that replace a report only once it is whole.
+#pragma once
+
+#include <climits>
+#include <cstddef>
+
+#include "base/text_reader.h"
+#include "base/text_writer.h"
+
+namespace korven {
+
+/// Temporary files open at once (a report each), and the room for the path of one.
+inline constexpr std::size_t temporary_slots = 16;
+inline constexpr std::size_t temporary_path_size = PATH_MAX + 64;
+
+/// How opening a report path ended.
+enum class report_opening {
+    opened,          ///< the writer is open
+    cannot_open,     ///< no file can be written under the path
+    usage_log,       ///< refused: the path is the usage log being read
+    tariff_file,     ///< refused: the path is the tariff file that was read
+    earlier_report,  ///< refused: the path is a report opened earlier in this run
+};
+
+/// Opens a report path with every protection, printing nothing. Refused, and never opened or emptied:
+/// the usage log, the tariff file, and a report opened earlier in the run; the same existing file by
+/// device and inode (any name, symlink or hard link), and any path that equals one of theirs, once its
+/// folder and symlinks are resolved, with ASCII letters compared in either case (a file system that
+/// ignores case makes them one file, whether it exists yet or not); devices and pipes may take several
+/// reports. A regular file is written to a temporary and keeps its previous contents until
+/// commit_reports: one beside it that is renamed over it (owner and permission bits kept; a new file
+/// gets 0666 less the umask), or, where that cannot be (a second hard link, an owner that cannot be
+/// kept, a folder that may not be written), one beside it or in TMPDIR whose bytes are copied into it
+/// then. A file that may not be written stays one that cannot be opened. Devices, pipes and standard
+/// streams are written straight into, as is a file for which no temporary can be made anywhere.
+/// Named temporaries of dead runs beside the target are removed. Every report opened is remembered for
+/// the checks of the next.
+report_opening open_report(text_writer& writer, const char* path);
+/// The message of a refusal ("...%s" with the path), or nullptr for opened and cannot_open.
+const char* refusal_message(report_opening opening);
+
+/// Remembers which file is the usage log, so that no report is ever written over it.
+void protect_usage_log(const text_reader& log);
+/// Remembers which file is the tariff file, so that no report is written over it either.
+void protect_tariff_file(const text_reader& tariff_file);
+
+/// Whether the temporary in the slot was removed before its writer was closed (a run that stops short).
+bool temporary_abandoned(int slot);
+/// Takes over the temporary of a writer being closed: one written whole waits for commit_reports, any
+/// other is removed. False when it is not whole or cannot be kept.
+bool finish_temporary(int slot, bool complete);
+/// Puts every finished temporary in its target's place, all at once at the end of the run, the ending
+/// signals held back meanwhile; a report that cannot take its place gets the error message, and false
+/// is returned.
+bool commit_reports();
+/// Reports of the run that were complete but could not take their target's place.
+long reports_not_committed();
+/// Makes every temporary a named one, as on a file system without O_TMPFILE; for tests.
+void use_named_temporaries(bool named_only);
+/// Removes every named temporary; async-signal-safe, for the handlers of ending signals.
+void remove_temporary_files();
+/// Drops every temporary not in its target's place yet, for a run that stops short: closing its
+/// writer then replaces nothing and prints nothing.
+void abandon_temporary_files();
+/// Forgets the protected files and the reports, and removes any temporary left; for a fresh run.
+void reset_report_files();
+
+}  // namespace korven

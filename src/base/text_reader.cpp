@@ -1,0 +1,192 @@
+#include "base/text_reader.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace korven {
+
+int open_retrying(const char* path, int flags) {
+    int fd;
+    do {
+        fd = ::open(path, flags | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+namespace {
+
+bool is_directory(int fd) {
+    struct stat status {};
+    return fstat(fd, &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+}  // namespace
+
+int open_file(const char* path, int flags) {
+    int fd = open_retrying(path, flags);
+    if (fd >= 0 && is_directory(fd)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+namespace {
+
+// Puts back the byte of the next piece that the last piece's terminator stood on.
+void put_back_held_byte(text_reader& reader) {
+    if (reader.holding) {
+        reader.buffer[reader.held] = reader.held_byte;
+        reader.holding = false;
+    }
+}
+
+// Ends a piece with a NUL at `at`; a byte not handed out yet is held until the next read.
+void terminate_at(text_reader& reader, std::size_t at) {
+    if (at == reader.next) {
+        reader.held = at;
+        reader.held_byte = reader.buffer[at];
+        reader.holding = true;
+    }
+    reader.buffer[at] = '\0';
+}
+
+// Moves the bytes from `keep` on to the front of the buffer and reads more behind them; false
+// when nothing more came. The data ends at a 0x1A: nothing behind it is ever read.
+bool read_more(text_reader& reader, std::size_t keep) {
+    if (reader.exhausted || reader.fd < 0) {
+        return false;
+    }
+    std::memmove(reader.buffer, reader.buffer + keep, reader.filled - keep);
+    reader.next -= keep;
+    reader.filled -= keep;
+    ssize_t got;
+    do {
+        got = ::read(reader.fd, reader.buffer + reader.filled, read_block_size - reader.filled);
+    } while (got < 0 && errno == EINTR);
+    if (got <= 0) {
+        reader.exhausted = true;
+        return false;
+    }
+    char* fresh = reader.buffer + reader.filled;
+    const auto* mark = static_cast<const char*>(std::memchr(fresh, end_of_file_mark, static_cast<std::size_t>(got)));
+    if (mark != nullptr) {
+        reader.exhausted = true;
+        got = mark - fresh;
+    }
+    reader.filled += static_cast<std::size_t>(got);
+    return got > 0;
+}
+
+// A piece byte by byte, for what the quick path leaves: a carriage return that is not part of a
+// CR LF, a line longer than a piece, the last bytes of the file. The piece is built in place over
+// the bytes it was read from, which it never overtakes, as carriage returns only drop out.
+bool piece_byte_by_byte(text_reader& reader, std::size_t longest, text_piece& piece) {
+    std::size_t begin = reader.next;
+    std::size_t length = 0;
+    while (length < longest) {
+        if (reader.next == reader.filled) {
+            reader.next = reader.filled = begin + length;  // the dropped bytes go
+            bool more = read_more(reader, begin);
+            begin = reader.next - length;
+            if (!more) {
+                break;
+            }
+            continue;
+        }
+        char c = reader.buffer[reader.next++];
+        if (c == '\r') {
+            continue;
+        }
+        reader.buffer[begin + length++] = c;
+        if (c == '\n') {
+            break;
+        }
+    }
+    if (length == 0) {
+        return false;
+    }
+    terminate_at(reader, begin + length);
+    piece = {reader.buffer + begin, length};
+    return true;
+}
+
+}  // namespace
+
+bool open_reader(text_reader& reader, const char* path) {
+    int fd = open_file(path, O_RDONLY);
+    if (fd < 0) {
+        return false;
+    }
+    reader.fd = fd;
+    reader.next = 0;
+    reader.filled = 0;
+    reader.exhausted = false;
+    reader.holding = false;
+    return true;
+}
+
+bool next_piece(text_reader& reader, std::size_t longest, text_piece& piece) {
+    put_back_held_byte(reader);
+    // The quick path: a line that ends in LF or CR LF within the raw bytes one piece can take.
+    std::size_t window = longest + 1;
+    while (reader.filled - reader.next < window && read_more(reader, reader.next)) {
+    }
+    char* start = reader.buffer + reader.next;
+    std::size_t left = reader.filled - reader.next;
+    auto* feed = static_cast<char*>(std::memchr(start, '\n', std::min(left, window)));
+    if (feed != nullptr) {
+        auto raw = static_cast<std::size_t>(feed - start) + 1;
+        const void* first_return = std::memchr(start, '\r', raw - 1);
+        if (first_return == nullptr && raw <= longest) {
+            reader.next += raw;
+            terminate_at(reader, reader.next);
+            piece = {start, raw};
+            return true;
+        }
+        if (first_return == feed - 1) {
+            feed[-1] = '\n';  // the CR of CR LF is dropped: the line feed moves onto it
+            feed[0] = '\0';
+            reader.next += raw;
+            piece = {start, raw - 1};
+            return true;
+        }
+    }
+    return piece_byte_by_byte(reader, longest, piece);
+}
+
+std::size_t read_piece(text_reader& reader, char* out, std::size_t capacity) {
+    text_piece piece{};
+    if (!next_piece(reader, capacity - 1, piece)) {
+        out[0] = '\0';
+        return 0;
+    }
+    std::memcpy(out, piece.text, piece.length + 1);
+    return piece.length;
+}
+
+bool identify_file(const text_reader& reader, dev_t& device, ino_t& inode) {
+    struct stat status {};
+    if (reader.fd < 0 || fstat(reader.fd, &status) != 0) {
+        return false;
+    }
+    device = status.st_dev;
+    inode = status.st_ino;
+    return true;
+}
+
+void close_reader(text_reader& reader) {
+    if (reader.fd >= 0) {
+        ::close(reader.fd);
+    }
+    reader.fd = -1;
+    reader.next = reader.filled = 0;
+    reader.exhausted = true;
+    reader.holding = false;
+}
+
+}  // namespace korven

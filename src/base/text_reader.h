@@ -1,0 +1,56 @@
+// Text files read as the program has always read them, on every platform: every carriage return
+// dropped, the text ending at the byte 0x1A.
+#pragma once
+
+#include <cstddef>
+#include <sys/types.h>
+
+namespace korven {
+
+inline constexpr char end_of_file_mark = 0x1A;
+
+/// Bytes a reader reads at once: pieces are handed out from this block where they lie.
+inline constexpr std::size_t read_block_size = std::size_t{1} << 20;
+/// Bytes behind every piece's terminator that stay readable (their values mean nothing): a search
+/// that reads a round of bytes at a time may run on past the end of a piece by this much.
+inline constexpr std::size_t piece_slack = 64;
+
+/// A piece handed out in place: `length` characters, terminated by a NUL at text[length], with
+/// piece_slack readable bytes behind it. Valid until the next read from its reader.
+struct text_piece {
+    char* text;          // first character, inside the reader's buffer
+    std::size_t length;  // characters, not counting the terminator
+};
+
+/// A file open for reading as text; fd is -1 while nothing is open.
+struct text_reader {
+    int fd = -1;                                       // the open file, or -1
+    char buffer[read_block_size + 1 + piece_slack]{};  // a block of the file, room for a terminator, the slack
+    std::size_t next = 0;                              // position of the first byte not handed out
+    std::size_t filled = 0;                            // valid bytes in buffer; they end before any 0x1A
+    bool exhausted = false;                            // end of file, 0x1A or a read error met: nothing more comes
+    std::size_t held = 0;                              // position of the byte a terminator stands on, if holding
+    bool holding = false;                              // the last piece's terminator stands on a byte of the next
+    char held_byte = 0;                                // that byte, put back before the next read
+};
+
+/// open(2) of `path` with `flags` and O_CLOEXEC (mode 0666 for a new file), tried again while a
+/// signal interrupts it; the descriptor, or -1.
+int open_retrying(const char* path, int flags);
+/// open_retrying for a file, never a directory: a directory given as a path is a path that cannot
+/// be opened (-1).
+int open_file(const char* path, int flags);
+/// Opens an existing file (not a directory) for reading; false when it cannot.
+bool open_reader(text_reader& reader, const char* path);
+/// The next piece of the text in place: at most `longest` characters (below read_block_size), up
+/// to and including a line feed, carriage returns dropped, the text ending at the first 0x1A.
+/// False at the end.
+bool next_piece(text_reader& reader, std::size_t longest, text_piece& piece);
+/// Reads like fgets into a buffer of `capacity` bytes: at most capacity - 1 characters, up to and
+/// including a line feed, then a terminator. Returns the number of characters, 0 at the end.
+std::size_t read_piece(text_reader& reader, char* out, std::size_t capacity);
+/// Device and inode of the open file; false when they cannot be had.
+bool identify_file(const text_reader& reader, dev_t& device, ino_t& inode);
+void close_reader(text_reader& reader);
+
+}  // namespace korven

@@ -1,0 +1,45 @@
+// Text files written as the program has always written them, on every platform: a carriage
+// return before every line feed.
+#pragma once
+
+#include <cstddef>
+
+namespace korven {
+
+inline constexpr std::size_t text_buffer_size = 1 << 16;
+
+/// A file open for writing as text; fd is -1 while nothing is open.
+struct text_writer {
+    int fd = -1;                    // the open file, or -1
+    const char* name = nullptr;     // the name it was opened under, for the error message
+    char buffer[text_buffer_size];  // bytes waiting to be written
+    std::size_t used = 0;           // number of bytes waiting in buffer
+    bool failed = false;            // a write failed: the file is incomplete
+    int temporary = -1;             // slot of the report temporary the writer fills, or -1
+};
+
+/// Creates or empties a file (not a directory) for writing; false when it cannot.
+bool open_writer(text_writer& writer, const char* path);
+/// Writes straight into a descriptor opened for writing, which the writer then owns.
+void attach_writer(text_writer& writer, int fd, const char* name);
+bool is_open(const text_writer& writer);
+/// Writes `length` bytes; does nothing on a writer that is not open.
+void write_text(text_writer& writer, const char* bytes, std::size_t length);
+/// Writes bytes that are already as the file holds them (each line feed behind its carriage return),
+/// unchanged; does nothing on a writer that is not open.
+void write_as_stored(text_writer& writer, const char* bytes, std::size_t length);
+/// Writes a printf-formatted text; does nothing on a writer that is not open.
+void write_format(text_writer& writer, const char* format, ...) __attribute__((format(printf, 2, 3)));
+/// Marks an open writer's file as incomplete, for a report that lost part of its contents (memory ran
+/// out): closing it then drops its temporary, with the error message, and the previous report stays.
+void mark_incomplete(text_writer& writer);
+/// Writes what is pending and closes; a report's temporary is finished, to take its target's place when
+/// the run commits its reports. False, after the error message, when the file is incomplete: any write
+/// or the close failed, or it was marked incomplete (a temporary is then removed).
+bool close_writer(text_writer& writer);
+/// Files closed since the last reset that were not written whole.
+long files_not_written_whole();
+/// Zeroes the count of files not written whole; for tests and a fresh run.
+void reset_writer_state();
+
+}  // namespace korven
