@@ -1,17 +1,14 @@
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
-#include <sys/resource.h>
-#include <unistd.h>
 
 #include "analysis/analysis.h"
 #include "base/files.h"
 #include "base/memory.h"
 #include "base/messages.h"
+#include "base/platform.h"
 #include "base/visible_text.h"
 
 namespace korven {
@@ -28,59 +25,6 @@ bool user_keeps_session() {
     print_out(msg::keep_question);
     return !removes_session(read_key());
 }
-
-// Bytes the system reports available, from /proc/meminfo, or the free physical pages.
-unsigned long long available_system_memory() {
-    unsigned long long kilobytes = 0;
-    if (std::FILE* info = std::fopen("/proc/meminfo", "r")) {
-        constexpr char available[] = "MemAvailable:";
-        char line[128];
-        while (std::fgets(line, sizeof line, info) != nullptr) {
-            if (std::strncmp(line, available, sizeof available - 1) == 0) {
-                kilobytes = std::strtoull(line + sizeof available - 1, nullptr, 10);
-                break;
-            }
-        }
-        std::fclose(info);
-    }
-    if (kilobytes > 0) {
-        return kilobytes * 1024;
-    }
-    long pages = sysconf(_SC_AVPHYS_PAGES);
-    long page_size = sysconf(_SC_PAGESIZE);
-    return pages > 0 && page_size > 0 ? static_cast<unsigned long long>(pages) * page_size : 0;
-}
-
-// The room left below the process's address-space limit, or false when there is no limit.
-bool address_space_room(unsigned long long& room) {
-    rlimit limit{};
-    if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
-        return false;
-    }
-    unsigned long long used = 0;
-    if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
-        char sizes[128];
-        if (std::fgets(sizes, sizeof sizes, statm) != nullptr) {
-            used = std::strtoull(sizes, nullptr, 10) * static_cast<unsigned long long>(sysconf(_SC_PAGESIZE));
-        }
-        std::fclose(statm);
-    }
-    room = limit.rlim_cur > used ? limit.rlim_cur - used : 0;
-    return true;
-}
-
-// The C library keeps released blocks for reuse, and the blocks of a session fit its quick lists, which
-// keep the rest of the heap from shrinking: a report of the free memory asks it to give back what it
-// can, so that a released session shows in the figure.
-void give_back_free_memory() {
-#if defined(__GLIBC__)
-    malloc_trim(0);
-#endif
-}
-
-}  // namespace
-
-namespace {
 
 char* text_of(session_block* block) { return reinterpret_cast<char*>(block + 1); }
 const char* text_of(const session_block* block) { return reinterpret_cast<const char*>(block + 1); }
@@ -154,7 +98,7 @@ void release_session() {
 
 // Every carriage return in the buffer is one put before a line feed: the lines are shown without it.
 void show_session_lines(const session_buffer& lines) {
-    bool on_terminal = isatty(STDOUT_FILENO) != 0;
+    bool on_terminal = is_terminal(standard_stream::output);
     for (const session_block* block = lines.first; block != nullptr; block = block->next) {
         const char* text = text_of(block);
         const char* end = text + block->used;
@@ -188,13 +132,9 @@ void free_session_lines(session_buffer& lines) {
     lines = session_buffer{};
 }
 
+// Where an unsigned long has 32 bits (Windows), a larger figure shows as the largest it holds.
 unsigned long free_memory_bytes() {
-    unsigned long long bytes = available_system_memory();
-    unsigned long long room;
-    if (address_space_room(room) && room < bytes) {
-        bytes = room;
-    }
-    return static_cast<unsigned long>(bytes);
+    return static_cast<unsigned long>(std::min<unsigned long long>(available_memory(), ULONG_MAX));
 }
 
 void report_free_memory() {

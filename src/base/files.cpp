@@ -1,12 +1,10 @@
 #include "base/files.h"
 
-#include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include "base/memory.h"
 #include "base/messages.h"
+#include "base/platform.h"
 
 namespace korven {
 
@@ -20,19 +18,7 @@ file_state files{};
 
 }  // namespace
 
-void open_standard_descriptors() {
-    for (int standard = STDIN_FILENO; standard <= STDERR_FILENO; ++standard) {
-        if (fcntl(standard, F_GETFD) != -1 || errno != EBADF) {
-            continue;
-        }
-        // The lowest free descriptor is the closed one, since those below it are open by now.
-        int fd = ::open("/dev/null", O_RDWR);
-        if (fd >= 0 && fd != standard) {
-            dup2(fd, standard);
-            ::close(fd);
-        }
-    }
-}
+void open_standard_descriptors() { open_standard_streams(); }
 
 bool open_for_reading(text_reader& reader, const char* path, const char* default_name) {
     if (path != nullptr) {

@@ -19,8 +19,8 @@ bool open_for_writing(text_writer& writer, const char* path, const char* default
 /// when it cannot, and the run then counts a report lost.
 bool open_export_for_writing(text_writer& writer, const char* path);
 
-/// Opens /dev/null on each of the descriptors 0, 1 and 2 that is closed, so that no file the program opens
-/// is taken for a standard stream; does nothing when all three are open.
+/// Opens the null device on each of the standard streams that is closed, so that no file the program
+/// opens is taken for one, and makes all three carry bytes unchanged (open_standard_streams).
 void open_standard_descriptors();
 
 /// Whether every report of the run was opened under some name and written whole.

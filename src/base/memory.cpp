@@ -1,8 +1,8 @@
 #include "base/memory.h"
 
-#include <sanitizer/asan_interface.h>
-
 #include <cstdlib>
+
+#include "base/platform.h"
 
 namespace korven {
 

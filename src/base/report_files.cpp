@@ -1,8 +1,5 @@
 #include "base/report_files.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -14,6 +11,7 @@
 #include <cstring>
 
 #include "base/messages.h"
+#include "base/platform.h"
 #include "base/text.h"
 #include "base/text_reader.h"
 
@@ -23,12 +21,6 @@ namespace {
 
 // Reports of a run that are kept apart from each other: as many as may be open at once.
 constexpr std::size_t remembered_reports = temporary_slots;
-
-struct file_identity {
-    bool known;    // the file exists, and device and inode are its own
-    dev_t device;  // the device that holds it
-    ino_t inode;   // its inode on that device
-};
 
 struct input_file {
     file_identity file;              // the open input
@@ -72,13 +64,10 @@ struct report_files_state {
     report_temporary temporaries[temporary_slots];  // the temporaries of the reports of this run
     long not_committed;                             // complete reports that could not take their place
     unsigned long names_tried;                      // temporary names tried so far, each used once
-    bool handlers_installed;                        // the signals below remove the temporaries
     bool named_only;                                // temporaries are named, as where O_TMPFILE is missing
 };
 
 report_files_state files{};
-
-file_identity identity_of(const struct stat& status) { return {true, status.st_dev, status.st_ino}; }
 
 bool same_file(const file_identity& a, const file_identity& b) {
     return a.known && b.known && a.device == b.device && a.inode == b.inode;
@@ -88,72 +77,12 @@ bool same_file(const file_identity& a, const file_identity& b) {
 // replacing it would leave the stream writing into a file that is gone.
 bool is_standard_stream(const file_identity& file) {
     for (int standard = STDIN_FILENO; standard <= STDERR_FILENO; ++standard) {
-        struct stat status {};
-        if (fstat(standard, &status) == 0 && same_file(file, identity_of(status))) {
+        file_status status{};
+        if (status_of_open_file(standard, status) && same_file(file, status.identity)) {
             return true;
         }
     }
     return false;
-}
-
-// The path with every symlink of its last part followed, then its folder resolved: where a report
-// given this path ends up, whether it exists yet or not. False when there is no such place.
-bool resolve_report_path(const char* path, char (&target)[temporary_path_size]) {
-    char current[temporary_path_size];
-    if (path[0] == '\0' || std::strlen(path) >= sizeof current) {
-        return false;
-    }
-    std::strcpy(current, path);
-    constexpr int most_links = 40;
-    for (int links = 0;; ++links) {
-        struct stat status {};
-        if (lstat(current, &status) != 0) {
-            if (errno != ENOENT) {
-                return false;
-            }
-            break;  // a file yet to be made
-        }
-        if (!S_ISLNK(status.st_mode)) {
-            break;
-        }
-        char link[temporary_path_size];
-        ssize_t length = readlink(current, link, sizeof link - 1);
-        if (links == most_links || length < 0 || static_cast<std::size_t>(length) >= sizeof link - 1) {
-            return false;
-        }
-        link[length] = '\0';
-        const char* slash = std::strrchr(current, '/');
-        if (link[0] == '/' || slash == nullptr) {
-            std::strcpy(current, link);
-        } else {
-            auto folder = static_cast<std::size_t>(slash - current) + 1;
-            if (folder + static_cast<std::size_t>(length) >= sizeof current) {
-                return false;
-            }
-            std::memcpy(current + folder, link, static_cast<std::size_t>(length) + 1);
-        }
-    }
-    const char* slash = std::strrchr(current, '/');
-    const char* name = slash == nullptr ? current : slash + 1;
-    if (name[0] == '\0' || std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) {
-        return false;  // a folder
-    }
-    char folder[temporary_path_size];
-    if (slash == nullptr) {
-        std::strcpy(folder, ".");
-    } else if (slash == current) {
-        std::strcpy(folder, "/");
-    } else {
-        std::memcpy(folder, current, static_cast<std::size_t>(slash - current));
-        folder[slash - current] = '\0';
-    }
-    char resolved[PATH_MAX];
-    if (realpath(folder, resolved) == nullptr) {
-        return false;
-    }
-    const char* separator = std::strcmp(resolved, "/") == 0 ? "" : "/";
-    int length = std::snprintf(target, sizeof target, "%s%s%s", resolved, separator, name);
-    return length > 0 && static_cast<std::size_t>(length) < sizeof target;
 }
 
 // Whether two paths are one name when ASCII letters are compared without their case: on a file
@@ -199,48 +128,7 @@ void remember_report(const file_identity& file, const char* target) {
     }
 }
 
-int open_without_truncating(const char* path, int flags) { return open_retrying(path, flags | O_WRONLY | O_NOCTTY); }
-
-// The signals whose default action ends the process: a named temporary must not outlive it.
-constexpr int ending_signals[] = {
-    SIGINT,    SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGXFSZ, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM,
-    SIGPROF,   SIGXCPU, SIGIO,  SIGABRT, SIGBUS,  SIGFPE,  SIGILL,  SIGSEGV, SIGSYS,  SIGTRAP,
-#ifdef SIGPWR
-    SIGPWR,
-#endif
-#ifdef SIGSTKFLT
-    SIGSTKFLT,
-#endif
-};
-
-void remove_and_reraise(int signal_number) {
-    remove_temporary_files();
-    struct sigaction action {};
-    action.sa_handler = SIG_DFL;
-    sigemptyset(&action.sa_mask);
-    sigaction(signal_number, &action, nullptr);
-    raise(signal_number);
-}
-
-// Leaves alone a signal that is ignored or already handled: the keyboard's handler removes the
-// temporaries itself.
-void install_removing_handlers() {
-    if (files.handlers_installed) {
-        return;
-    }
-    for (int signal_number : ending_signals) {
-        struct sigaction current {};
-        if (sigaction(signal_number, nullptr, &current) == 0 && current.sa_handler == SIG_DFL &&
-            (current.sa_flags & SA_SIGINFO) == 0) {
-            struct sigaction action {};
-            action.sa_handler = remove_and_reraise;
-            sigemptyset(&action.sa_mask);
-            action.sa_flags = SA_NODEFER;
-            sigaction(signal_number, &action, nullptr);
-        }
-    }
-    files.handlers_installed = true;
-}
+int open_without_truncating(const char* path, int flags) { return open_retrying(path, flags | O_WRONLY); }
 
 int free_temporary_slot() {
     for (std::size_t slot = 0; slot < temporary_slots; ++slot) {
@@ -253,8 +141,10 @@ int free_temporary_slot() {
 
 // Gives the temporary a fresh name of this run's pattern in `folder`: false when it does not fit.
 bool name_temporary(report_temporary& temporary, const char* folder) {
-    int length = std::snprintf(temporary.path, sizeof temporary.path, "%s/KORVEN-%ld-%lu.tmp", folder,
-                               static_cast<long>(getpid()), ++files.names_tried);
+    std::size_t folder_length = std::strlen(folder);
+    bool ends_in_separator = folder_length > 0 && folder[folder_length - 1] == path_separator[0];
+    int length = std::snprintf(temporary.path, sizeof temporary.path, "%s%sKORVEN-%ld-%lu.tmp", folder,
+                               ends_in_separator ? "" : path_separator, current_process(), ++files.names_tried);
     return length > 0 && static_cast<std::size_t>(length) < sizeof temporary.path;
 }
 
@@ -283,14 +173,12 @@ int create_named(report_temporary& temporary, const char* folder) {
 // A new temporary in `folder`: anonymous where the file system has O_TMPFILE, else named; -1 when
 // none can be made.
 int create_temporary(report_temporary& temporary, const char* folder) {
-#ifdef O_TMPFILE
     if (!files.named_only) {
-        int fd = open_retrying(folder, O_TMPFILE | O_RDWR);
+        int fd = create_anonymous_file(folder);
         if (fd >= 0) {
             return fd;
         }
     }
-#endif
     return create_named(temporary, folder);
 }
 
@@ -303,23 +191,6 @@ int create_unnamed(report_temporary& temporary, const char* folder) {
         temporary.named = 0;
     }
     return fd;
-}
-
-// The folder part of a resolved target ("/" for a file in the root).
-void folder_of(const char* target, char (&folder)[temporary_path_size]) {
-    const char* slash = std::strrchr(target, '/');
-    auto length = static_cast<std::size_t>(slash - target);
-    if (length == 0) {
-        std::strcpy(folder, "/");
-        return;
-    }
-    std::memcpy(folder, target, length);
-    folder[length] = '\0';
-}
-
-const char* temporary_folder() {
-    const char* folder = std::getenv("TMPDIR");
-    return folder != nullptr && folder[0] != '\0' ? folder : "/tmp";
 }
 
 // Closes what the slot holds and removes its temporary's name, if it has one; the slot is free then.
@@ -352,21 +223,20 @@ void start_writing(text_writer& writer, int slot, int fd, int target_fd, const c
 // Writes into a temporary beside `target` that is renamed over it at the end. `existing` is the status
 // of the target to take the owner and permission bits from, or nullptr for a new file (0666 less the
 // umask). False, with nothing left, when no such temporary can be made or the bits cannot be kept.
-bool write_to_replace(text_writer& writer, const char* path, const char* target, const struct stat* existing) {
+bool write_to_replace(text_writer& writer, const char* path, const char* target, const file_status* existing) {
     int slot = free_temporary_slot();
     if (slot < 0) {
         return false;
     }
     report_temporary& temporary = files.temporaries[slot];
-    install_removing_handlers();
+    clean_up_on_interruption(remove_temporary_files);
     char folder[temporary_path_size];
-    folder_of(target, folder);
+    folder_of(target, folder, sizeof folder);
     int fd = create_temporary(temporary, folder);
     if (fd < 0) {
         return false;
     }
-    if (existing != nullptr &&
-        (fchown(fd, existing->st_uid, existing->st_gid) != 0 || fchmod(fd, existing->st_mode & 07777) != 0)) {
+    if (existing != nullptr && !take_owner_and_mode(fd, *existing)) {
         temporary.fd = fd;
         temporary.target_fd = -1;
         drop_temporary(temporary);
@@ -380,19 +250,20 @@ bool write_to_replace(text_writer& writer, const char* path, const char* target,
 // is it emptied. For devices, pipes and standard streams, and for a file that has no room for a
 // temporary anywhere.
 report_opening write_directly(text_writer& writer, int fd, const char* path, const char* target) {
-    struct stat status {};
-    if (fstat(fd, &status) != 0 || S_ISDIR(status.st_mode)) {
+    file_status status{};
+    if (!status_of_open_file(fd, status) || status.kind == file_kind::directory) {
         ::close(fd);
         return report_opening::cannot_open;
     }
-    file_identity file = identity_of(status);
+    const file_identity& file = status.identity;
+    bool regular = status.kind == file_kind::regular;
     // Two reports may share a device or a pipe (/dev/null, /dev/stdout); only files are kept apart.
-    report_opening refusal = refusal_for(file, S_ISREG(status.st_mode) ? target : "");
+    report_opening refusal = refusal_for(file, regular ? target : "");
     if (refusal != report_opening::opened) {
         ::close(fd);
         return refusal;
     }
-    if (S_ISREG(status.st_mode)) {
+    if (regular) {
         if (ftruncate(fd, 0) != 0) {
             ::close(fd);
             return report_opening::cannot_open;
@@ -407,11 +278,11 @@ report_opening write_directly(text_writer& writer, int fd, const char* path, con
 // is until then: a temporary beside it, else one in TMPDIR. Where neither can be made, the target is
 // written straight into.
 report_opening write_to_copy(text_writer& writer, int fd, const char* path, const char* target) {
-    struct stat status {};
-    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    file_status status{};
+    if (!status_of_open_file(fd, status) || status.kind != file_kind::regular) {
         return write_directly(writer, fd, path, target);
     }
-    file_identity file = identity_of(status);
+    const file_identity& file = status.identity;
     report_opening refusal = refusal_for(file, target);
     if (refusal != report_opening::opened) {
         ::close(fd);
@@ -422,9 +293,9 @@ report_opening write_to_copy(text_writer& writer, int fd, const char* path, cons
         return write_directly(writer, fd, path, target);
     }
     report_temporary& temporary = files.temporaries[slot];
-    install_removing_handlers();
+    clean_up_on_interruption(remove_temporary_files);
     char folder[temporary_path_size];
-    folder_of(target, folder);
+    folder_of(target, folder, sizeof folder);
     int copy = create_unnamed(temporary, folder);
     if (copy < 0) {
         copy = create_unnamed(temporary, temporary_folder());
@@ -453,36 +324,17 @@ long process_of_temporary(const char* name) {
     return std::strcmp(end, ".tmp") == 0 ? pid : 0;
 }
 
-// Removes the named temporaries of this program's naming in the folder of `target` whose process no
-// longer exists (killed before it could remove them).
-void remove_stale_temporaries(const char* target) {
-    char folder[temporary_path_size];
-    folder_of(target, folder);
-    DIR* entries = opendir(folder);
-    if (entries == nullptr) {
-        return;
-    }
-    while (const dirent* entry = readdir(entries)) {
-        long pid = process_of_temporary(entry->d_name);
-        if (pid > 0 && pid != static_cast<long>(getpid()) && kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) {
-            unlinkat(dirfd(entries), entry->d_name, 0);
-        }
-    }
-    closedir(entries);
-}
-
-// The resolved path of an open file, or an empty text where it cannot be had.
-void name_open_file(int fd, char (&name)[temporary_path_size]) {
-    name[0] = '\0';
-    char link[64];
-    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
-    ssize_t length = readlink(link, name, sizeof name - 1);
-    name[length > 0 && name[0] == '/' ? length : 0] = '\0';
+// Whether the name is one of this program's temporaries whose process no longer exists (killed before
+// it could remove them).
+bool is_stale_temporary(const char* name) {
+    long process = process_of_temporary(name);
+    return process > 0 && process != current_process() && process_gone(process);
 }
 
 void protect_input(input_file& input, const text_reader& reader) {
-    input.file.known = identify_file(reader, input.file.device, input.file.inode);
-    name_open_file(reader.fd, input.name);
+    file_status status{};
+    input.file = reader.fd >= 0 && status_of_open_file(reader.fd, status) ? status.identity : file_identity{};
+    name_of_open_file(reader.fd, input.name, sizeof input.name);
 }
 
 // Every byte of the temporary into the target, from its start, the target cut to their length.
@@ -515,22 +367,15 @@ bool copy_bytes(int from, int to) {
 // Gives an anonymous temporary a name beside its target; false when the system cannot link it in.
 bool link_anonymous(report_temporary& temporary) {
     char folder[temporary_path_size];
-    folder_of(temporary.target, folder);
-    char self[64];
-    std::snprintf(self, sizeof self, "/proc/self/fd/%d", temporary.fd);
+    folder_of(temporary.target, folder, sizeof folder);
     for (int attempt = 0; attempt < 100; ++attempt) {
         if (!name_temporary(temporary, folder)) {
             return false;
         }
         temporary.named = 1;
-        if (linkat(AT_FDCWD, self, AT_FDCWD, temporary.path, AT_SYMLINK_FOLLOW) == 0) {
+        if (link_anonymous_file(temporary.fd, temporary.path)) {
             return true;
         }
-#ifdef AT_EMPTY_PATH
-        if (errno != EEXIST && linkat(temporary.fd, "", AT_FDCWD, temporary.path, AT_EMPTY_PATH) == 0) {
-            return true;
-        }
-#endif
         temporary.named = 0;
         if (errno != EEXIST) {
             return false;
@@ -541,7 +386,7 @@ bool link_anonymous(report_temporary& temporary) {
 
 // Copies the bytes of a temporary that cannot be linked in into its target, made if it is new.
 bool copy_into_target_path(report_temporary& temporary) {
-    int to = open_retrying(temporary.target, O_WRONLY | O_CREAT | O_NOCTTY);
+    int to = open_retrying(temporary.target, O_WRONLY | O_CREAT);
     if (to < 0) {
         return false;
     }
@@ -568,7 +413,7 @@ bool commit_temporary(report_temporary& temporary) {
             return false;
         }
     }
-    if (std::rename(temporary.path, temporary.target) != 0) {
+    if (!replace_file(temporary.path, temporary.target)) {
         return false;
     }
     temporary.named = 0;
@@ -579,18 +424,20 @@ bool commit_temporary(report_temporary& temporary) {
 
 report_opening open_report(text_writer& writer, const char* path) {
     char target[temporary_path_size];
-    if (!resolve_report_path(path, target)) {
+    if (!resolve_path(path, target, sizeof target)) {
         return report_opening::cannot_open;
     }
-    remove_stale_temporaries(target);
+    char folder[temporary_path_size];
+    folder_of(target, folder, sizeof folder);
+    remove_files_in_folder(folder, is_stale_temporary);
     int fd = open_without_truncating(path, 0);
     if (fd < 0) {
-        struct stat status {};
+        file_status status{};
         if (errno != ENOENT) {
             // A file kept apart is refused as such even where it could not be written anyway; any
             // other file that may not be written stays one that cannot be opened.
-            bool exists = ::stat(path, &status) == 0;
-            report_opening refusal = exists ? refusal_for(identity_of(status), target) : report_opening::opened;
+            bool exists = status_of_path(path, status);
+            report_opening refusal = exists ? refusal_for(status.identity, target) : report_opening::opened;
             return refusal != report_opening::opened ? refusal : report_opening::cannot_open;
         }
         report_opening refusal = refusal_for(file_identity{}, target);
@@ -604,13 +451,13 @@ report_opening open_report(text_writer& writer, const char* path) {
         fd = open_without_truncating(path, O_CREAT);
         return fd < 0 ? report_opening::cannot_open : write_to_copy(writer, fd, path, target);
     }
-    struct stat status {};
-    if (fstat(fd, &status) != 0) {
+    file_status status{};
+    if (!status_of_open_file(fd, status)) {
         ::close(fd);
         return report_opening::cannot_open;
     }
-    file_identity file = identity_of(status);
-    if (!S_ISREG(status.st_mode) || is_standard_stream(file)) {
+    const file_identity& file = status.identity;
+    if (status.kind != file_kind::regular || is_standard_stream(file)) {
         return write_directly(writer, fd, path, target);
     }
     report_opening refusal = refusal_for(file, target);
@@ -619,7 +466,7 @@ report_opening open_report(text_writer& writer, const char* path) {
         return refusal;
     }
     // A file with other names keeps them only if its bytes are copied into it.
-    if (status.st_nlink == 1 && write_to_replace(writer, path, target, &status)) {
+    if (status.links == 1 && write_to_replace(writer, path, target, &status)) {
         ::close(fd);
         remember_report(file, target);
         return report_opening::opened;
@@ -661,13 +508,7 @@ bool finish_temporary(int slot, bool complete) {
 bool commit_reports() {
     // The signals that end the process wait until every report has taken its place: an interrupt
     // leaves either the previous reports or the new ones, never a target half copied.
-    sigset_t ending;
-    sigset_t before;
-    sigemptyset(&ending);
-    for (int signal_number : ending_signals) {
-        sigaddset(&ending, signal_number);
-    }
-    sigprocmask(SIG_BLOCK, &ending, &before);
+    hold_interruptions();
     bool every_one = true;
     for (report_temporary& temporary : files.temporaries) {
         if (temporary.stage != stage_complete) {
@@ -680,7 +521,7 @@ bool commit_reports() {
         }
         drop_temporary(temporary);
     }
-    sigprocmask(SIG_SETMASK, &before, nullptr);
+    release_interruptions();
     return every_one;
 }
 
@@ -711,7 +552,6 @@ void reset_report_files() {
     abandon_temporary_files();
     report_files_state fresh{};
     fresh.names_tried = files.names_tried;
-    fresh.handlers_installed = files.handlers_installed;
     fresh.named_only = files.named_only;
     files = fresh;
 }

@@ -3,25 +3,17 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-namespace korven {
+#include "base/platform.h"
 
-int open_retrying(const char* path, int flags) {
-    int fd;
-    do {
-        fd = ::open(path, flags | O_CLOEXEC, 0666);
-    } while (fd < 0 && errno == EINTR);
-    return fd;
-}
+namespace korven {
 
 namespace {
 
 bool is_directory(int fd) {
-    struct stat status {};
-    return fstat(fd, &status) == 0 && S_ISDIR(status.st_mode);
+    file_status status{};
+    return status_of_open_file(fd, status) && status.kind == file_kind::directory;
 }
 
 }  // namespace
@@ -167,16 +159,6 @@ std::size_t read_piece(text_reader& reader, char* out, std::size_t capacity) {
     }
     std::memcpy(out, piece.text, piece.length + 1);
     return piece.length;
-}
-
-bool identify_file(const text_reader& reader, dev_t& device, ino_t& inode) {
-    struct stat status {};
-    if (reader.fd < 0 || fstat(reader.fd, &status) != 0) {
-        return false;
-    }
-    device = status.st_dev;
-    inode = status.st_ino;
-    return true;
 }
 
 void close_reader(text_reader& reader) {

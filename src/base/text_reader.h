@@ -3,7 +3,8 @@
 #pragma once
 
 #include <cstddef>
-#include <sys/types.h>
+
+#include "base/platform.h"
 
 namespace korven {
 
@@ -34,9 +35,6 @@ struct text_reader {
     char held_byte = 0;                                // that byte, put back before the next read
 };
 
-/// open(2) of `path` with `flags` and O_CLOEXEC (mode 0666 for a new file), tried again while a
-/// signal interrupts it; the descriptor, or -1.
-int open_retrying(const char* path, int flags);
 /// open_retrying for a file, never a directory: a directory given as a path is a path that cannot
 /// be opened (-1).
 int open_file(const char* path, int flags);
@@ -49,8 +47,6 @@ bool next_piece(text_reader& reader, std::size_t longest, text_piece& piece);
 /// Reads like fgets into a buffer of `capacity` bytes: at most capacity - 1 characters, up to and
 /// including a line feed, then a terminator. Returns the number of characters, 0 at the end.
 std::size_t read_piece(text_reader& reader, char* out, std::size_t capacity);
-/// Device and inode of the open file; false when they cannot be had.
-bool identify_file(const text_reader& reader, dev_t& device, ino_t& inode);
 void close_reader(text_reader& reader);
 
 }  // namespace korven

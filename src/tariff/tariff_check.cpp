@@ -1,7 +1,5 @@
 #include "tariff/tariff_check.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <bitset>
@@ -14,6 +12,7 @@
 #include <vector>
 
 #include "base/messages.h"
+#include "base/platform.h"
 #include "base/text.h"
 #include "base/visible_text.h"
 #include "tariff/tariff.h"
@@ -376,7 +375,7 @@ int check_tariffs(const char* tariff_path) {
     }
     check_state check{};
     check.shown = true;
-    check.on_terminal = isatty(STDOUT_FILENO) != 0;
+    check.on_terminal = is_terminal(standard_stream::output);
     check_file(check, file);
     say_uncovered_minutes(check);
     if (check.warnings == 0) {

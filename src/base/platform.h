@@ -1,0 +1,110 @@
+// What differs between the systems the program runs on, behind one contract: platform_posix.cpp
+// for Linux and the other POSIX systems, platform_windows.cpp for Windows, the one chosen by CMake.
+// Nothing else in the program asks which system it runs on.
+#pragma once
+
+#include <cstddef>
+#include <fcntl.h>
+
+// The sanitizer build marks the memory allocator's unused bytes as poisoned; elsewhere, and where the
+// compiler ships no sanitizer headers, the marks do nothing.
+#if __has_include(<sanitizer/asan_interface.h>)
+#include <sanitizer/asan_interface.h>
+#else
+#define ASAN_POISON_MEMORY_REGION(address, size) ((void)(address), (void)(size))
+#define ASAN_UNPOISON_MEMORY_REGION(address, size) ((void)(address), (void)(size))
+#endif
+
+namespace korven {
+
+/// The separator that the system's own paths put between folder and name, as a text.
+extern const char path_separator[];
+
+/// Which file an existing one is: two names of one file (links, other spellings) have the same.
+struct file_identity {
+    bool known;                 // the file exists, and device and inode are its own
+    unsigned long long device;  // the device or volume that holds it
+    unsigned long long inode;   // its number on that device
+};
+
+enum class file_kind { regular, directory, other };  // other: a device, a pipe, a console
+
+/// What the system says of a file.
+struct file_status {
+    file_identity identity;  // which file it is
+    file_kind kind;          // a regular file, a folder, or something else
+    unsigned long links;     // its names (hard links)
+    unsigned owner;          // owner, group and permission bits, carried over to a file that replaces it
+    unsigned group;
+    unsigned mode;
+};
+
+/// open(2) of `path` with `flags` (O_RDONLY, O_WRONLY or O_RDWR, with O_CREAT, O_EXCL, O_TRUNC), tried
+/// again while a signal interrupts it: bytes read and written unchanged, the descriptor not inherited
+/// by other programs, a terminal never made the controlling one, mode 0666 for a new file. The
+/// descriptor, or -1 with errno set (ENOENT when the file or its folder does not exist).
+int open_retrying(const char* path, int flags);
+/// The status of an open file; false when it cannot be had.
+bool status_of_open_file(int fd, file_status& status);
+/// The status of the file a path names, its symlinks followed; false when there is none.
+bool status_of_path(const char* path, file_status& status);
+/// Gives a file that is to replace another the owner and permission bits of the other; false when
+/// they cannot be kept.
+bool take_owner_and_mode(int fd, const file_status& replaced);
+/// Puts the file `from` in the place of `to` in one step, replacing it if it exists.
+bool replace_file(const char* from, const char* to);
+
+/// The path with every symlink of its last part followed, then its folder made absolute and resolved:
+/// where a file given this path ends up, whether it exists yet or not. False when there is no such
+/// place, the path names a folder, or it does not fit `size` bytes.
+bool resolve_path(const char* path, char* target, std::size_t size);
+/// The folder part of a resolved path (the root itself for a file in the root).
+void folder_of(const char* target, char* folder, std::size_t size);
+/// The absolute path of an open file, in the form resolve_path gives; empty when it cannot be had.
+void name_of_open_file(int fd, char* name, std::size_t size);
+/// The folder for temporary files of the user (TMPDIR, the system's own), without separator at its end.
+const char* temporary_folder();
+/// A new file in `folder` without a name, open for reading and writing, that vanishes when it is
+/// closed; -1 where the system or the file system has none.
+int create_anonymous_file(const char* folder);
+/// Gives an anonymous file a name; false with errno set (EEXIST when the name is taken).
+bool link_anonymous_file(int fd, const char* path);
+/// Removes every file of the folder whose name `doomed` picks.
+void remove_files_in_folder(const char* folder, bool (*doomed)(const char* name));
+
+/// This process's number, as the system gives it to other processes.
+long current_process();
+/// Whether no process of this number exists any more.
+bool process_gone(long process);
+
+/// Makes the program end with `cleanup` called first, when it is interrupted or killed by a signal
+/// or a console event that would end it; signals that are ignored or handled already stay as they are.
+/// `cleanup` must be async-signal-safe.
+void clean_up_on_interruption(void (*cleanup)());
+/// Holds back the interruptions until release_interruptions: what is done meanwhile is done whole.
+void hold_interruptions();
+void release_interruptions();
+
+enum class standard_stream { input = 0, output = 1, error = 2 };
+
+/// Opens the null device on each of the standard streams that is closed, so that no file the program
+/// opens is taken for one, and makes all three carry bytes unchanged.
+void open_standard_streams();
+/// Whether the stream is a terminal (a console on Windows).
+bool is_terminal(standard_stream stream);
+/// The next byte of the standard input, -1 at its end or when it fails.
+int read_input_byte();
+/// Waits for one key of the terminal and reads it without echo; -1 when no key can come any more.
+int read_key_without_echo();
+/// Waits until what was written has reached the terminal, then discards the keys typed meanwhile.
+void discard_typed_keys();
+/// Restores the terminal if a question left it changed; safe to call at any time.
+void restore_keyboard();
+
+/// The bytes of memory the system could still give this process: the memory it has available, or
+/// the room below the process's own limit where that is less.
+unsigned long long available_memory();
+/// Asks the C library to give back to the system what it keeps of the memory released.
+void give_back_free_memory();
+
+}  // namespace korven

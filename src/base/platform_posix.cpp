@@ -1,0 +1,462 @@
+// The platform seam on Linux and the other POSIX systems.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+#include "base/platform.h"
+
+namespace korven {
+
+const char path_separator[] = "/";
+
+// ---------------------------------------------------------------- files
+
+int open_retrying(const char* path, int flags) {
+    int fd;
+    do {
+        fd = ::open(path, flags | O_CLOEXEC | O_NOCTTY, 0666);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+namespace {
+
+file_status status_from(const struct stat& status) {
+    file_kind kind = S_ISREG(status.st_mode)   ? file_kind::regular
+                     : S_ISDIR(status.st_mode) ? file_kind::directory
+                                               : file_kind::other;
+    return {{true, status.st_dev, status.st_ino},
+            kind,
+            static_cast<unsigned long>(status.st_nlink),
+            status.st_uid,
+            status.st_gid,
+            status.st_mode & 07777U};
+}
+
+}  // namespace
+
+bool status_of_open_file(int fd, file_status& status) {
+    struct stat found {};
+    if (fstat(fd, &found) != 0) {
+        return false;
+    }
+    status = status_from(found);
+    return true;
+}
+
+bool status_of_path(const char* path, file_status& status) {
+    struct stat found {};
+    if (::stat(path, &found) != 0) {
+        return false;
+    }
+    status = status_from(found);
+    return true;
+}
+
+bool take_owner_and_mode(int fd, const file_status& replaced) {
+    return fchown(fd, replaced.owner, replaced.group) == 0 && fchmod(fd, replaced.mode) == 0;
+}
+
+bool replace_file(const char* from, const char* to) { return std::rename(from, to) == 0; }
+
+bool resolve_path(const char* path, char* target, std::size_t size) {
+    char current[PATH_MAX + 64];
+    if (path[0] == '\0' || std::strlen(path) >= sizeof current) {
+        return false;
+    }
+    std::strcpy(current, path);
+    constexpr int most_links = 40;
+    for (int links = 0;; ++links) {
+        struct stat status {};
+        if (lstat(current, &status) != 0) {
+            if (errno != ENOENT) {
+                return false;
+            }
+            break;  // a file yet to be made
+        }
+        if (!S_ISLNK(status.st_mode)) {
+            break;
+        }
+        char link[sizeof current];
+        ssize_t length = readlink(current, link, sizeof link - 1);
+        if (links == most_links || length < 0 || static_cast<std::size_t>(length) >= sizeof link - 1) {
+            return false;
+        }
+        link[length] = '\0';
+        const char* slash = std::strrchr(current, '/');
+        if (link[0] == '/' || slash == nullptr) {
+            std::strcpy(current, link);
+        } else {
+            auto folder = static_cast<std::size_t>(slash - current) + 1;
+            if (folder + static_cast<std::size_t>(length) >= sizeof current) {
+                return false;
+            }
+            std::memcpy(current + folder, link, static_cast<std::size_t>(length) + 1);
+        }
+    }
+    const char* slash = std::strrchr(current, '/');
+    const char* name = slash == nullptr ? current : slash + 1;
+    if (name[0] == '\0' || std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) {
+        return false;  // a folder
+    }
+    char folder[sizeof current];
+    if (slash == nullptr) {
+        std::strcpy(folder, ".");
+    } else if (slash == current) {
+        std::strcpy(folder, "/");
+    } else {
+        std::memcpy(folder, current, static_cast<std::size_t>(slash - current));
+        folder[slash - current] = '\0';
+    }
+    char resolved[PATH_MAX];
+    if (realpath(folder, resolved) == nullptr) {
+        return false;
+    }
+    const char* separator = std::strcmp(resolved, "/") == 0 ? "" : "/";
+    int length = std::snprintf(target, size, "%s%s%s", resolved, separator, name);
+    return length > 0 && static_cast<std::size_t>(length) < size;
+}
+
+void folder_of(const char* target, char* folder, std::size_t size) {
+    const char* slash = std::strrchr(target, '/');
+    auto length = static_cast<std::size_t>(slash - target);
+    if (length == 0 || length >= size) {
+        std::snprintf(folder, size, "/");
+        return;
+    }
+    std::memcpy(folder, target, length);
+    folder[length] = '\0';
+}
+
+void name_of_open_file(int fd, char* name, std::size_t size) {
+    name[0] = '\0';
+    char link[64];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    ssize_t length = readlink(link, name, size - 1);
+    name[length > 0 && name[0] == '/' ? length : 0] = '\0';
+}
+
+const char* temporary_folder() {
+    const char* folder = std::getenv("TMPDIR");
+    return folder != nullptr && folder[0] != '\0' ? folder : "/tmp";
+}
+
+int create_anonymous_file(const char* folder) {
+#ifdef O_TMPFILE
+    return open_retrying(folder, O_TMPFILE | O_RDWR);
+#else
+    (void)folder;
+    errno = EOPNOTSUPP;
+    return -1;
+#endif
+}
+
+bool link_anonymous_file(int fd, const char* path) {
+    char self[64];
+    std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+    if (linkat(AT_FDCWD, self, AT_FDCWD, path, AT_SYMLINK_FOLLOW) == 0) {
+        return true;
+    }
+#ifdef AT_EMPTY_PATH
+    if (errno != EEXIST && linkat(fd, "", AT_FDCWD, path, AT_EMPTY_PATH) == 0) {
+        return true;
+    }
+#endif
+    return false;
+}
+
+void remove_files_in_folder(const char* folder, bool (*doomed)(const char* name)) {
+    DIR* entries = opendir(folder);
+    if (entries == nullptr) {
+        return;
+    }
+    while (const dirent* entry = readdir(entries)) {
+        if (doomed(entry->d_name)) {
+            unlinkat(dirfd(entries), entry->d_name, 0);
+        }
+    }
+    closedir(entries);
+}
+
+// ---------------------------------------------------------------- processes and signals
+
+long current_process() { return static_cast<long>(getpid()); }
+
+bool process_gone(long process) { return kill(static_cast<pid_t>(process), 0) != 0 && errno == ESRCH; }
+
+namespace {
+
+struct interruption_state {
+    void (*cleanup)();     // what must be done before the process ends, or nullptr
+    bool installed;        // the ending signals call it
+    sigset_t before_hold;  // the signal mask that release_interruptions restores
+};
+
+interruption_state interruption{};
+
+// The signals whose default action ends the process.
+constexpr int ending_signals[] = {
+    SIGINT,    SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGXFSZ, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM,
+    SIGPROF,   SIGXCPU, SIGIO,  SIGABRT, SIGBUS,  SIGFPE,  SIGILL,  SIGSEGV, SIGSYS,  SIGTRAP,
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+};
+
+void clean_up() {
+    if (interruption.cleanup != nullptr) {
+        interruption.cleanup();
+    }
+}
+
+void clean_up_and_reraise(int signal_number) {
+    clean_up();
+    struct sigaction action {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal_number, &action, nullptr);
+    raise(signal_number);
+}
+
+}  // namespace
+
+// Leaves alone a signal that is ignored or already handled: the keyboard's handler cleans up itself.
+void clean_up_on_interruption(void (*cleanup)()) {
+    interruption.cleanup = cleanup;
+    if (interruption.installed) {
+        return;
+    }
+    for (int signal_number : ending_signals) {
+        struct sigaction current {};
+        if (sigaction(signal_number, nullptr, &current) == 0 && current.sa_handler == SIG_DFL &&
+            (current.sa_flags & SA_SIGINFO) == 0) {
+            struct sigaction action {};
+            action.sa_handler = clean_up_and_reraise;
+            sigemptyset(&action.sa_mask);
+            action.sa_flags = SA_NODEFER;
+            sigaction(signal_number, &action, nullptr);
+        }
+    }
+    interruption.installed = true;
+}
+
+void hold_interruptions() {
+    sigset_t ending;
+    sigemptyset(&ending);
+    for (int signal_number : ending_signals) {
+        sigaddset(&ending, signal_number);
+    }
+    sigprocmask(SIG_BLOCK, &ending, &interruption.before_hold);
+}
+
+void release_interruptions() { sigprocmask(SIG_SETMASK, &interruption.before_hold, nullptr); }
+
+// ---------------------------------------------------------------- standard streams and the keyboard
+
+void open_standard_streams() {
+    for (int standard = STDIN_FILENO; standard <= STDERR_FILENO; ++standard) {
+        if (fcntl(standard, F_GETFD) != -1 || errno != EBADF) {
+            continue;
+        }
+        // The lowest free descriptor is the closed one, since those below it are open by now.
+        int fd = ::open("/dev/null", O_RDWR);
+        if (fd >= 0 && fd != standard) {
+            dup2(fd, standard);
+            ::close(fd);
+        }
+    }
+}
+
+bool is_terminal(standard_stream stream) { return isatty(static_cast<int>(stream)) != 0; }
+
+int read_input_byte() {
+    unsigned char key;
+    for (;;) {
+        ssize_t got = ::read(STDIN_FILENO, &key, 1);
+        if (got == 1) {
+            return key;
+        }
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        return -1;
+    }
+}
+
+namespace {
+
+struct keyboard_state {
+    volatile sig_atomic_t changed;  // the terminal is in single-key mode and must be restored
+    termios original;               // the settings found before the question
+    termios single_key;             // the settings while the question waits for its key
+    bool handlers_installed;        // the signal handlers that restore the terminal are in place
+};
+
+keyboard_state keyboard{};
+
+constexpr int restoring_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP};
+
+void handle_with(int signal_number, void (*handler)(int)) {
+    struct sigaction action {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal_number, &action, nullptr);
+}
+
+// A user must never be left with a terminal that does not echo: restore it, then let the signal
+// do what it would have done. Only a stop (Ctrl-Z) comes back, once the job is continued: the
+// question then goes on waiting for its key. Every other of these signals ends the process, which
+// then cleans up first (this handler takes the place of the one that does).
+void restore_and_reraise(int signal_number) {
+    bool was_changed = keyboard.changed != 0;
+    restore_keyboard();
+    if (signal_number != SIGTSTP) {
+        clean_up();
+    }
+    handle_with(signal_number, SIG_DFL);
+    sigset_t this_signal;
+    sigemptyset(&this_signal);
+    sigaddset(&this_signal, signal_number);
+    sigprocmask(SIG_UNBLOCK, &this_signal, nullptr);
+    raise(signal_number);
+    handle_with(signal_number, restore_and_reraise);
+    if (was_changed && tcsetattr(STDIN_FILENO, TCSANOW, &keyboard.single_key) == 0) {
+        keyboard.changed = 1;
+    }
+}
+
+void install_keyboard_handlers() {
+    if (keyboard.handlers_installed) {
+        return;
+    }
+    for (int signal_number : restoring_signals) {
+        handle_with(signal_number, restore_and_reraise);
+    }
+    keyboard.handlers_installed = true;
+}
+
+bool enter_single_key_mode() {
+    if (tcgetattr(STDIN_FILENO, &keyboard.original) != 0) {
+        return false;
+    }
+    install_keyboard_handlers();
+    keyboard.single_key = keyboard.original;
+    keyboard.single_key.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+    keyboard.single_key.c_cc[VMIN] = 1;
+    keyboard.single_key.c_cc[VTIME] = 0;
+    keyboard.changed = 1;
+    if (tcsetattr(STDIN_FILENO, TCSANOW, &keyboard.single_key) != 0) {
+        restore_keyboard();
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int read_key_without_echo() {
+    bool single_key = enter_single_key_mode();
+    int key = read_input_byte();
+    if (single_key) {
+        restore_keyboard();
+    }
+    return key;
+}
+
+// Only once the session's lines have reached the screen can the keys typed while they scrolled by
+// be told from the answer.
+void discard_typed_keys() {
+    if (isatty(STDOUT_FILENO)) {
+        tcdrain(STDOUT_FILENO);
+    }
+    tcflush(STDIN_FILENO, TCIFLUSH);
+}
+
+void restore_keyboard() {
+    if (keyboard.changed) {
+        tcsetattr(STDIN_FILENO, TCSANOW, &keyboard.original);
+        keyboard.changed = 0;
+    }
+}
+
+// ---------------------------------------------------------------- memory
+
+namespace {
+
+// Bytes the system reports available, from /proc/meminfo, or the free physical pages.
+unsigned long long available_system_memory() {
+    unsigned long long kilobytes = 0;
+    if (std::FILE* info = std::fopen("/proc/meminfo", "r")) {
+        constexpr char available[] = "MemAvailable:";
+        char line[128];
+        while (std::fgets(line, sizeof line, info) != nullptr) {
+            if (std::strncmp(line, available, sizeof available - 1) == 0) {
+                kilobytes = std::strtoull(line + sizeof available - 1, nullptr, 10);
+                break;
+            }
+        }
+        std::fclose(info);
+    }
+    if (kilobytes > 0) {
+        return kilobytes * 1024;
+    }
+    long pages = sysconf(_SC_AVPHYS_PAGES);
+    long page_size = sysconf(_SC_PAGESIZE);
+    return pages > 0 && page_size > 0 ? static_cast<unsigned long long>(pages) * page_size : 0;
+}
+
+// The room left below the process's address-space limit, or false when there is no limit.
+bool address_space_room(unsigned long long& room) {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
+        return false;
+    }
+    unsigned long long used = 0;
+    if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        char sizes[128];
+        if (std::fgets(sizes, sizeof sizes, statm) != nullptr) {
+            used = std::strtoull(sizes, nullptr, 10) * static_cast<unsigned long long>(sysconf(_SC_PAGESIZE));
+        }
+        std::fclose(statm);
+    }
+    room = limit.rlim_cur > used ? limit.rlim_cur - used : 0;
+    return true;
+}
+
+}  // namespace
+
+unsigned long long available_memory() {
+    unsigned long long bytes = available_system_memory();
+    unsigned long long room;
+    if (address_space_room(room) && room < bytes) {
+        bytes = room;
+    }
+    return bytes;
+}
+
+// The C library keeps released blocks for reuse, and the blocks of a session fit its quick lists, which
+// keep the rest of the heap from shrinking.
+void give_back_free_memory() {
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
+
+}  // namespace korven
