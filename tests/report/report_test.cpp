@@ -50,12 +50,11 @@ protected:
         std::filesystem::path path =
             std::filesystem::temp_directory_path() / ("korven-stt-" + std::to_string(getpid()));
         static text_writer file;
-        EXPECT_TRUE(open_writer(file, path.c_str()));
+        EXPECT_TRUE(open_writer(file, path.string().c_str()));
         write_totals(tree, file);
         close_writer(file);
-        std::ifstream in(path, std::ios::binary);
         std::ostringstream bytes;
-        bytes << in.rdbuf();
+        bytes << std::ifstream(path, std::ios::binary).rdbuf();  // closed before the file is removed
         std::filesystem::remove(path);
         return bytes.str();
     }

@@ -32,7 +32,7 @@ void write_file(const fs::path& path, const std::string& bytes) {
 class redirected {
 public:
     redirected(int stream, const fs::path& path, int flags) : stream_(stream), saved_(dup(stream)) {
-        int fd = open(path.c_str(), flags, 0644);
+        int fd = open(path.string().c_str(), flags, 0644);
         dup2(fd, stream_);
         close(fd);
     }

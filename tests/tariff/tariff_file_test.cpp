@@ -41,7 +41,7 @@ loaded load(const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
     reset_tariff_state();
     testing::internal::CaptureStderr();
-    load_tariffs(path.c_str());
+    load_tariffs(path.string().c_str());
     loaded result{{}, testing::internal::GetCapturedStderr()};
     for (const tariff_entry* row = tariffs.tariff_list; row != nullptr; row = row->next) {
         result.rows.push_back({row->prefix, row->band_start, row->band_end, row->first_minutes, row->first_rate,
