@@ -3,6 +3,7 @@
 // A case folder holds: `args` (one argument per line, optional), `stdin` (optional), `in/`
 // (files laid into an empty scratch folder, the run's current directory), and `expected/`
 // with `status`, `stdout`, `stderr` and `files/` (every file the run creates or changes).
+// With --launcher=PROGRAM the program is run by that one (wine, for korven.exe).
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -16,6 +17,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -23,6 +25,7 @@ namespace fs = std::filesystem;
 namespace {
 
 fs::path program;
+std::string launcher;  // the program that runs `program`, or empty
 fs::path scratch_root;
 
 std::string read_file(const fs::path& path) {
@@ -83,13 +86,16 @@ outcome run_program(const fs::path& folder, const std::vector<std::string>& argu
         dup2(err, 2);
         std::vector<char*> argv;
         std::string name = program.string();
+        if (!launcher.empty()) {
+            argv.push_back(launcher.data());
+        }
         argv.push_back(name.data());
         std::vector<std::string> copies = arguments;
         for (std::string& argument : copies) {
             argv.push_back(argument.data());
         }
         argv.push_back(nullptr);
-        execv(program.c_str(), argv.data());
+        execvp(argv[0], argv.data());
         _exit(122);
     }
     int status = 0;
@@ -144,8 +150,14 @@ private:
 
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
+    constexpr std::string_view launcher_option = "--launcher=";
+    if (argc == 4 && std::string_view(argv[1]).starts_with(launcher_option)) {
+        launcher = argv[1] + launcher_option.size();
+        --argc;
+        ++argv;
+    }
     if (argc != 3) {
-        std::fprintf(stderr, "usage: %s PROGRAM CASES_FOLDER\n", argv[0]);
+        std::fprintf(stderr, "usage: %s [--launcher=PROGRAM] PROGRAM CASES_FOLDER\n", argv[0]);
         return 2;
     }
     program = fs::absolute(argv[1]);
