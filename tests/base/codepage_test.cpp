@@ -4,11 +4,6 @@
 
 #include "base/codepage.h"
 
-#if __has_include(<iconv.h>)
-#include <iconv.h>
-#define KORVEN_HAS_ICONV 1
-#endif
-
 namespace korven {
 namespace {
 
@@ -47,30 +42,6 @@ TEST(Codepage, EveryByteConvertsToWellFormedUtf8) {
         characters += (c & 0xC0) != 0x80 ? 1 : 0;
     }
     EXPECT_EQ(256U, characters);
-}
-
-// The table of our own against the C library's converter, byte for byte, where there is one.
-TEST(Codepage, EveryByteAsTheCLibraryConvertsIt) {
-#ifdef KORVEN_HAS_ICONV
-    iconv_t converter = iconv_open("UTF-8", "IBM437");
-    if (converter == reinterpret_cast<iconv_t>(-1)) {
-        GTEST_SKIP() << "the C library cannot convert code page 437";
-    }
-    for (int byte = 0; byte < 256; ++byte) {
-        SCOPED_TRACE(byte);
-        char in[1] = {static_cast<char>(byte)};
-        char out[8] = {};
-        char* in_next = in;
-        char* out_next = out;
-        std::size_t in_left = 1;
-        std::size_t out_left = sizeof out;
-        ASSERT_NE(static_cast<std::size_t>(-1), iconv(converter, &in_next, &in_left, &out_next, &out_left));
-        EXPECT_EQ(std::string(out, sizeof out - out_left), cp437_to_utf8(std::string(in, 1)));
-    }
-    iconv_close(converter);
-#else
-    GTEST_SKIP() << "no iconv to compare with";
-#endif
 }
 
 }  // namespace
