@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "support/whole_run.h"
+#include "support/seeded.h"
 
 namespace korven {
 namespace {
@@ -17,8 +18,7 @@ namespace {
 using testing_support::crlf;
 using testing_support::run_korven;
 
-// Fixed seeds: every run tests the same inputs.
-std::mt19937 seeded(unsigned seed) { return std::mt19937(seed); }
+using testing_support::seeded;
 
 const std::string header = "\n    Date:    Time             Phone              Name   Online  ~~$";
 

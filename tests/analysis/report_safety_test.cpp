@@ -11,7 +11,6 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <string>
@@ -21,6 +20,8 @@
 #include "base/report_files.h"
 #include "run/run.h"
 #include "support/program_run.h"
+#include "support/scratch_folder.h"
+#include "support/whole_file.h"
 #include "support/whole_run.h"
 
 namespace fs = std::filesystem;
@@ -29,7 +30,7 @@ namespace korven {
 namespace {
 
 using testing_support::crlf;
-using testing_support::file_bytes;
+using testing_support::read_file;
 using testing_support::program_call;
 using testing_support::program_outcome;
 using testing_support::run_program;
@@ -56,20 +57,16 @@ const std::string call_list_header = "\r\n    Date:    Time             Phone   
 class ReportSafety : public testing::Test {
 protected:
     void SetUp() override {
-        folder = fs::temp_directory_path() / ("korven-safety-" + std::to_string(getpid()));
-        fs::remove_all(folder);
-        fs::create_directories(folder);
         make("TELIX.USE", sessions(3));
         make("KORVEN.PAY", tariffs);
     }
-    void TearDown() override { fs::remove_all(folder); }
 
     void make(const std::string& name, const std::string& bytes, fs::perms mode = fs::perms(0644)) const {
         fs::remove(folder / name);
-        std::ofstream(folder / name, std::ios::binary) << bytes;
+        testing_support::write_file(folder / name, bytes);
         fs::permissions(folder / name, mode);
     }
-    std::string bytes(const std::string& name) const { return file_bytes(folder / name); }
+    std::string bytes(const std::string& name) const { return read_file(folder / name); }
     fs::perms mode(const std::string& name) const { return fs::status(folder / name).permissions(); }
 
     // Every entry below the folder, by its path, with its bytes (symlinks as "-> target").
@@ -80,7 +77,7 @@ protected:
             if (entry.is_symlink()) {
                 entries[name] = "-> " + fs::read_symlink(entry.path()).string();
             } else if (entry.is_regular_file()) {
-                entries[name] = file_bytes(entry.path());
+                entries[name] = read_file(entry.path());
             } else {
                 entries[name] = "(other)";
             }
@@ -92,7 +89,8 @@ protected:
         return run_program(folder, program_call{arguments, "", {}});
     }
 
-    fs::path folder;
+    testing_support::scratch_folder scratch{"safety"};
+    fs::path folder = scratch.path();
 };
 
 TEST_F(ReportSafety, NoReportOverAnInputOrAnotherReport) {
@@ -135,7 +133,7 @@ TEST_F(ReportSafety, NoReportOverAnInputOrAnotherReport) {
          "\nRefusing to write two reports to SAME\nTrying default KORVEN.STT",
          "SAME"},
         {"two reports to a file that exists",
-         [](const fs::path& at) { std::ofstream(at / "SAME") << "old"; },
+         [](const fs::path& at) { testing_support::write_file(at / "SAME", "old"); },
          {"/TSAME", "/SSAME"},
          "\nRefusing to write two reports to SAME\nTrying default KORVEN.STT",
          "SAME"},
@@ -193,8 +191,7 @@ TEST_F(ReportSafety, NoReportOverAnInputOrAnotherReport) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        fs::remove_all(folder);
-        fs::create_directories(folder);
+        scratch.renew();
         make("TELIX.USE", sessions(3));
         make("KORVEN.PAY", tariffs);
         if (c.lay_out) {
@@ -351,8 +348,7 @@ TEST_F(ReportSafety, AnInterruptedRunLeavesThePreviousReports) {
     const std::string large_log = sessions(20000);
     for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
         SCOPED_TRACE(strsignal(signal_number));
-        fs::remove_all(folder);
-        fs::create_directories(folder);
+        scratch.renew();
         make("KORVEN.PAY", tariffs);
         make("KORVEN.TLC", "the last good call list\r\n");
         make("KORVEN.STT", "the last good statistics\r\n");
@@ -421,8 +417,7 @@ class InterruptedRun : public ReportSafety {
 protected:
     // Old reports, one with a second name, and a log that comes through a pipe, fed half-way.
     void lay_out() {
-        fs::remove_all(folder);
-        fs::create_directories(folder);
+        scratch.renew();
         make("KORVEN.PAY", tariffs);
         make("KORVEN.TLC", "the last good call list\r\n");
         make("KORVEN.STT", "the last good statistics\r\n");
@@ -440,7 +435,6 @@ protected:
         if (pipe >= 0) {
             close(pipe);
         }
-        ReportSafety::TearDown();
     }
 
     const std::string large_log = sessions(20000);
@@ -514,8 +508,7 @@ TEST_F(ReportSafety, AReportThatCannotBeRenamedIsCopiedIntoWhole) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        fs::remove_all(folder);
-        fs::create_directories(folder);
+        scratch.renew();
         make("TELIX.USE", sessions(3));
         make("KORVEN.PAY", tariffs);
         make("KORVEN.TLC", "old calls", fs::perms(0666));

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "report/rows.h"
+#include "support/seeded.h"
 
 namespace korven {
 namespace {
@@ -34,8 +35,7 @@ std::string by_formatter(const call_texts& t, float cost) {
     return {line, length};
 }
 
-// Fixed seeds: every run tests the same inputs.
-std::mt19937 seeded(unsigned seed) { return std::mt19937(seed); }
+using testing_support::seeded;
 
 const call_texts usual{"88-05-29", "16:54:24", "010-3407557", " Outer Island Systems", "00:09:33"};
 

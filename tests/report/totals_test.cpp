@@ -15,6 +15,7 @@
 
 #include "report/rows.h"
 #include "report/totals.h"
+#include "support/seeded.h"
 #include "support/whole_run.h"
 
 namespace korven {
@@ -140,7 +141,7 @@ TEST(Money, SumsAreThoseOfTheCallListsColumn) {
 }
 
 TEST(Money, OneCostShowsAsPrintfShowsIt) {
-    std::mt19937 random(31);  // NOLINT(cert-msc32-c,cert-msc51-cpp): the same costs in every run
+    std::mt19937 random = testing_support::seeded(31);
     std::vector<float> costs = {0.0f,
                                 0.005f,
                                 0.015f,
