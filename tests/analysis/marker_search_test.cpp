@@ -12,8 +12,8 @@
 
 #include "analysis/analysis.h"
 #include "base/text_reader.h"
-#include "support/whole_run.h"
 #include "support/seeded.h"
+#include "support/whole_run.h"
 
 namespace korven {
 namespace {

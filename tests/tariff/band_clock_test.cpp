@@ -9,8 +9,8 @@
 #include <random>
 #include <string>
 
-#include "tariff/tariff.h"
 #include "support/seeded.h"
+#include "tariff/tariff.h"
 
 namespace korven {
 namespace {

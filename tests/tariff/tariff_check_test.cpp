@@ -272,8 +272,9 @@ TEST(TariffCheck, MistakesAreCountedAsTheCheckCountsThemWithoutAWord) {
 
 TEST(TariffCheck, OnATerminalControlBytesShowAsCarets) {
     scratch_folder folder("check-terminal");
-    write_file(folder / "KORVEN.PAY", "// \x1b]0;owned\x07 title\n"
-                                      "\x1b[2J- 08:00-18:00 1 1\t1 1\x7f\n");
+    write_file(folder / "KORVEN.PAY",
+               "// \x1b]0;owned\x07 title\n"
+               "\x1b[2J- 08:00-18:00 1 1\t1 1\x7f\n");
     auto shown = testing_support::run_on_terminal(folder.path(), {{"--check-tariffs"}});
     auto piped = run_korven({"--check-tariffs"}, {{"KORVEN.PAY", read_file(folder / "KORVEN.PAY")}});
 

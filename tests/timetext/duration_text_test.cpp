@@ -10,8 +10,8 @@
 #include <random>
 #include <string>
 
-#include "timetext/timetext.h"
 #include "support/seeded.h"
+#include "timetext/timetext.h"
 
 namespace korven {
 namespace {

@@ -30,9 +30,9 @@ namespace korven {
 namespace {
 
 using testing_support::crlf;
-using testing_support::read_file;
 using testing_support::program_call;
 using testing_support::program_outcome;
+using testing_support::read_file;
 using testing_support::run_program;
 
 // A session with one completed call to a system of its own, in the log's own CR LF.
