@@ -1,5 +1,6 @@
 #include "support/report_layout.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <initializer_list>
 #include <vector>
@@ -31,12 +32,7 @@ bool split_report(const std::string& file, std::vector<std::string>& lines) {
 bool holds_line_break(const std::string& line) { return line.find_first_of("\r\n") != std::string::npos; }
 
 bool blank_at(const std::string& line, std::initializer_list<std::size_t> columns) {
-    for (std::size_t column : columns) {
-        if (line[column] != ' ') {
-            return false;
-        }
-    }
-    return true;
+    return std::ranges::all_of(columns, [&line](std::size_t column) { return line[column] == ' '; });
 }
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
