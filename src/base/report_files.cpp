@@ -260,6 +260,8 @@ bool name_temporary(report_temporary& temporary, const char* folder) {
 
 // A new named temporary in `folder`, open for reading and writing; -1 when none can be made.
 int create_named(report_temporary& temporary, const char* folder) {
+    // Only a named temporary can outlive the process; a run without one leaves every signal as it found it.
+    install_removing_handlers();
     for (int attempt = 0; attempt < 100; ++attempt) {
         if (!name_temporary(temporary, folder)) {
             return -1;
@@ -358,7 +360,6 @@ bool write_to_replace(text_writer& writer, const char* path, const char* target,
         return false;
     }
     report_temporary& temporary = files.temporaries[slot];
-    install_removing_handlers();
     char folder[temporary_path_size];
     folder_of(target, folder);
     int fd = create_temporary(temporary, folder);
@@ -422,7 +423,6 @@ report_opening write_to_copy(text_writer& writer, int fd, const char* path, cons
         return write_directly(writer, fd, path, target);
     }
     report_temporary& temporary = files.temporaries[slot];
-    install_removing_handlers();
     char folder[temporary_path_size];
     folder_of(target, folder);
     int copy = create_unnamed(temporary, folder);

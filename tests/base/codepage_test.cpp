@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 #include "base/codepage.h"
@@ -53,7 +54,7 @@ TEST(Codepage, EveryByteConvertsToWellFormedUtf8) {
 TEST(Codepage, EveryByteAsTheCLibraryConvertsIt) {
 #ifdef KORVEN_HAS_ICONV
     iconv_t converter = iconv_open("UTF-8", "IBM437");
-    if (converter == reinterpret_cast<iconv_t>(-1)) {
+    if (reinterpret_cast<std::intptr_t>(converter) == -1) {  // iconv_open's answer when it has no converter
         GTEST_SKIP() << "the C library cannot convert code page 437";
     }
     for (int byte = 0; byte < 256; ++byte) {
