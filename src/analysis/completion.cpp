@@ -9,6 +9,7 @@
 #include "analysis/analysis.h"
 #include "base/text.h"
 #include "report/exports.h"
+#include "report/html_export.h"
 #include "report/period.h"
 #include "report/report.h"
 #include "run/options.h"
@@ -184,13 +185,20 @@ void finish_call() {
     }
     settle_call();
     const call_fields& call = analysis.call_record;
+    if (html_report_wanted()) {
+        note_html_log_call(call.date);
+    }
     // A call outside the period is settled and closed, but leaves no trace in any report.
     if (call_in_period(run_options.dates, call.date)) {
         insert_totals(reports.statistics_tree, call.name, call.phone, call.online,
                       count_transfers(reports.download_list), count_transfers(reports.upload_list));
         write_call_line(call, tariffs.call_cost);
         if (exports_wanted()) {
-            export_call(exported_call(call, tariffs.call_cost));
+            char prefix[sizeof(call_fields::phone) + 1];
+            completed_call done = exported_call(call, tariffs.call_cost);
+            done.priced = tariffs.call_priced;
+            done.prefix = dialling_prefix(call.phone, prefix) ? prefix : nullptr;
+            export_call(done);
         }
     }
     analysis.call_finished = true;

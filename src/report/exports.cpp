@@ -3,6 +3,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "base/codepage.h"
 #include "base/files.h"
@@ -10,6 +11,7 @@
 #include "report/html_export.h"
 #include "report/monthly.h"
 #include "run/options.h"
+#include "run/settings.h"
 
 namespace korven {
 
@@ -33,7 +35,12 @@ void open_exports(const long_options& options) {
     if (options.transfers_path != nullptr && open_export_for_writing(exports.transfers_csv, options.transfers_path)) {
         write_transfers_header(exports.transfers_csv);
     }
-    open_html_report(options);
+    const char* log_name = run_settings.log_path != nullptr ? run_settings.log_path : "TELIX.USE";
+    const char* call_list_name = run_settings.call_list_path != nullptr ? run_settings.call_list_path : "KORVEN.TLC";
+    html_calls_rule calls = options.html_calls == nullptr              ? html_calls_rule::by_count
+                            : std::strcmp(options.html_calls, "all") == 0 ? html_calls_rule::all
+                                                                          : html_calls_rule::none;
+    open_html_report({options.html_path, options.dates, calls, options.currency, log_name, call_list_name});
 }
 
 bool exports_wanted() {

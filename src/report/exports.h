@@ -23,6 +23,8 @@ struct completed_call {
     const char* online;                    // online time as the call list shows it (or "error")
     std::int32_t online_seconds;           // online time in seconds ("error" counts 0)
     float cost;                            // the call's cost
+    bool priced;                           // a tariff row priced the call (else its cost is 0)
+    const char* prefix;                    // the dialling prefix the tariff was looked up by, or nullptr
     long downloads;                        // number of downloads
     long uploads;                          // number of uploads
     const transfer_entry* first_download;  // the downloads in arrival order, or nullptr

@@ -1,8 +1,10 @@
 // The HTML report: one self-contained page (inline style sheet and SVG charts, no script, nothing
-// loaded from elsewhere) with the totals of the period, the months, the systems and the calls.
-// The page is made from plain records, whose texts are UTF-8 already.
+// loaded from elsewhere) with the totals of the period, its years, months, systems, the hours of
+// the week the calls were made in, and the calls. The page is made from plain records, whose texts
+// are UTF-8 already.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -14,68 +16,136 @@ namespace korven {
 /// sum on the page equals the sum of the call list's column.
 using cents_count = std::int64_t;
 
-/// The totals of the whole period.
-struct html_totals {
+/// The figures of a set of calls: the period, a year, a month, a day, a system, an hour of the week.
+struct html_figures {
     long calls;                   // completed calls
     std::int64_t online_seconds;  // their online time
-    cents_count cost_cents;       // their cost
+    cents_count cost_cents;       // the cost of those that a tariff row priced
     long downloads;               // files downloaded
     long uploads;                 // files uploaded
-    std::string first_date;       // date of the first call, YYYY-MM-DD; empty without calls
-    std::string last_date;        // date of the last call, YYYY-MM-DD; empty without calls
+    long unpriced;                // calls that no tariff row priced: their cost is unknown, not 0
 };
 
-/// One month of the period's span; a month without calls has zeros.
-struct html_month {
-    int year;                     // four digits
-    int month;                    // 1 to 12
-    long calls;                   // completed calls in the month
-    std::int64_t online_seconds;  // their online time
-    cents_count cost_cents;       // their cost
-    long downloads;               // files downloaded
-    long uploads;                 // files uploaded
+/// One completed call as the figures count it.
+struct html_call_figures {
+    std::int64_t online_seconds;
+    cents_count cost_cents;
+    bool priced;
+    long downloads;
+    long uploads;
+};
+
+/// Adds one call to the figures (sums saturate, so that absurd costs never overflow).
+void add_call(html_figures& sum, const html_call_figures& call);
+/// Adds the figures of a part to those of the whole.
+void add_figures(html_figures& sum, const html_figures& part);
+
+/// A year (month and day 0), a month (day 0) or a day, with its figures.
+struct html_dated_figures {
+    int year;   // four digits
+    int month;  // 1 to 12, or 0 for a year
+    int day;    // 1 to 31, or 0 for a year or a month
+    html_figures figures;
 };
 
 /// One system called in the period.
 struct html_system {
-    std::string name;             // the system's name, whole
-    std::string first_phone;      // the number of its first call in the period
-    long calls;                   // completed calls
-    std::int64_t online_seconds;  // their online time
-    cents_count cost_cents;       // their cost
-    long downloads;               // files downloaded
-    long uploads;                 // files uploaded
+    std::string name;         // the system's name, whole
+    std::string first_phone;  // the number of its first call in the period
+    html_figures figures;
 };
 
 /// One completed call, as its call-list line shows it.
 struct html_call {
-    std::string date;             // YYYY-MM-DD
+    std::string date;             // YYYY-MM-DD; the date as logged when it cannot be read
+    bool dated;                   // the date could be read
     std::string time;             // connect time, as logged
     std::string phone;            // number dialled
     std::string system;           // the system's name, whole
     std::string online;           // online time text ("error" when the log gave none)
     std::int64_t online_seconds;  // the online time in seconds (0 for "error")
     cents_count cost_cents;       // the cost
+    bool priced;                  // a tariff row priced the call
     long downloads;               // files downloaded during the call
     long uploads;                 // files uploaded during the call
 };
 
+/// How many calls of a dialling prefix no tariff row priced.
+struct html_prefix_count {
+    std::string prefix;  // the dialling prefix, or empty for numbers without one
+    long calls;
+};
+
+/// Which calls the page lists.
+enum class html_call_listing {
+    every_call,           // all of them, in log order, in one table
+    dearest_and_longest,  // the most expensive and the longest, with a note pointing to the call list
+    streamed_by_month,    // all of them, grouped by month, written between the page's two parts
+    none,                 // no call is listed
+};
+
+/// Hours of the week: Monday first, hours 0 to 23.
+using html_week_grid = std::array<std::array<html_figures, 24>, 7>;
+
+/// What the footer tells of where the page comes from.
+struct html_origin {
+    std::string log_name;        // the usage log's file name
+    std::string log_first_date;  // the first date of a call in the log, YYYY-MM-DD, or empty
+    std::string log_last_date;   // the last one, or empty
+    std::string version;         // the program's version
+    std::string written_at;      // when the page was written, YYYY-MM-DD HH:MM local time
+    std::string call_list_name;  // the call list's file name, which holds every call
+};
+
 /// Everything the page shows.
 struct html_report_data {
-    std::string period;                // the period selected, as a text for the heading
-    html_totals totals{};              // totals of the period
-    std::vector<html_month> months;    // every month of the span, in order
-    html_month undated{};              // the calls whose date cannot be read (year and month 0), if any
-    std::vector<html_system> systems;  // systems ranked by online time, the longest first
-    std::vector<html_call> calls;      // the calls in log order
+    std::string period;                     // the period selected, as a text for the heading
+    std::string currency;                   // shown after every cost; empty for none
+    html_figures totals{};                  // totals of the period
+    std::string first_date;                 // date of the period's first call, YYYY-MM-DD; empty without one
+    std::string last_date;                  // date of its last call
+    std::vector<html_dated_figures> months;  // every month of the span, in order
+    std::vector<html_dated_figures> days;    // every day of the span when it lies in one month; else empty
+    html_figures undated{};                 // the calls whose date cannot be read
+    std::vector<html_system> systems;       // every system, in any order
+    html_week_grid week{};                  // the dated calls by weekday and hour of their connect time
+    std::vector<html_prefix_count> unpriced_prefixes;  // the prefixes of the unpriced calls, in order
+    long unpriced_prefixes_not_kept = 0;    // unpriced calls of prefixes beyond those kept
+    html_call_listing listing = html_call_listing::every_call;
+    std::vector<html_call> calls;           // every_call: the calls in log order
+    std::vector<html_call> dearest;         // dearest_and_longest: the most expensive first
+    std::vector<html_call> longest;         // dearest_and_longest: the longest first
+    html_origin origin;
+};
+
+/// The page in two parts: streamed calls go between them.
+struct html_page {
+    std::string head;  // up to where the streamed calls begin
+    std::string tail;  // the rest
+};
+
+/// Where the streamed calls stand: the month of the group being written, if any.
+struct html_call_stream {
+    std::string group;  // YYYY-MM, or "undated"
+    bool open;          // a group is open
+    long calls;         // calls written
 };
 
 /// Appends the text with `&`, `<`, `>`, `"` and `'` as character references and every control
 /// character but tab and line feed as U+FFFD, so that it is text in an element or an attribute.
 void escape_html(std::string& page, std::string_view text);
-/// The systems of the calls, ranked by online time (the longest first; equal times in name order).
-std::vector<html_system> rank_systems(const std::vector<html_call>& calls);
+/// Cents with the digits grouped by thin spaces, a full stop and two decimals, then the currency.
+std::string money_text(cents_count cents, std::string_view currency);
+/// The systems ranked by cost (dearest first) or by online time (longest first); equal ones in name order.
+std::vector<html_system> rank_by_cost(std::vector<html_system> systems);
+std::vector<html_system> rank_by_online_time(std::vector<html_system> systems);
 /// The whole page, as UTF-8 with line feeds.
+html_page render_html_page(const html_report_data& data);
+/// Both parts of the page in one text (nothing streamed between them).
 std::string render_html_report(const html_report_data& data);
+/// Appends a call's row to the streamed calls, opening a collapsed group when its month begins.
+void stream_html_call(std::string& out, html_call_stream& stream, const html_call& call, std::string_view currency);
+/// Closes the streamed calls' last group.
+void end_html_call_stream(std::string& out, html_call_stream& stream);
 
 }  // namespace korven

@@ -1,5 +1,6 @@
 #include "run/options.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -19,13 +20,14 @@ enum class option_kind {
     path,       // =FILE, not empty
     from_date,  // =DATE, the first day of the period
     to_date,    // =DATE, the last day of the period
+    text,       // =TEXT, not empty
 };
 
 struct option_row {
     std::string_view name;      // as written, with its two hyphens
     option_kind kind;           // what it takes and sets
     bool long_options::*flag;   // the flag it sets, for a flag
-    char* long_options::*path;  // the path it sets, for a path
+    char* long_options::*path;  // the path it sets, for a path or a text
 };
 
 // One row per option; a new option is one more row.
@@ -36,6 +38,8 @@ constexpr option_row option_table[] = {
     {"--csv", option_kind::path, nullptr, &long_options::csv_path},
     {"--transfers", option_kind::path, nullptr, &long_options::transfers_path},
     {"--html", option_kind::path, nullptr, &long_options::html_path},
+    {"--html-calls", option_kind::text, nullptr, &long_options::html_calls},
+    {"--currency", option_kind::text, nullptr, &long_options::currency},
     {"--check-tariffs", option_kind::flag, &long_options::check_tariffs, nullptr},
 };
 
@@ -72,7 +76,8 @@ void take_date(const option_row& row, const char* argument, const char* value) {
 
 void take_path(const option_row& row, const char* argument, const char* value) {
     if (value == nullptr || *value == '\0') {
-        print_error(msg::option_needs_file, argument, std::string(row.name).c_str());
+        print_error(row.kind == option_kind::text ? msg::option_needs_value : msg::option_needs_file, argument,
+                    std::string(row.name).c_str());
         run_options.refused = true;
         return;
     }
@@ -97,7 +102,8 @@ bool take_long_option(const char* argument) {
                 run_options.*row->flag = true;
             }
             break;
-        case option_kind::path: take_path(*row, argument, value); break;
+        case option_kind::path:
+        case option_kind::text: take_path(*row, argument, value); break;
         case option_kind::from_date:
         case option_kind::to_date: take_date(*row, argument, value); break;
     }
@@ -110,6 +116,16 @@ bool long_options_accepted() {
         print_error(msg::from_after_to, iso_date(dates.from).c_str(), iso_date(dates.to).c_str());
         run_options.refused = true;
     }
+    const char* calls = run_options.html_calls;
+    if (calls != nullptr && std::strcmp(calls, "all") != 0 && std::strcmp(calls, "none") != 0) {
+        refuse(msg::html_calls_choice, calls);
+    }
+    const char* currency = run_options.currency;
+    if (currency != nullptr && (std::strlen(currency) > 8 || std::any_of(currency, currency + std::strlen(currency), [](char c) {
+                                    return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
+                                }))) {
+        refuse(msg::currency_too_long, currency);
+    }
     return !run_options.refused;
 }
 
@@ -117,6 +133,8 @@ void reset_run_options() {
     release_memory(run_options.csv_path);
     release_memory(run_options.transfers_path);
     release_memory(run_options.html_path);
+    release_memory(run_options.html_calls);
+    release_memory(run_options.currency);
     run_options = long_options{};
 }
 

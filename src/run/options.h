@@ -12,6 +12,8 @@ struct long_options {
     char* csv_path;        // --csv=FILE: one row per call
     char* transfers_path;  // --transfers=FILE: one row per transfer
     char* html_path;       // --html=FILE: the report as a web page
+    char* html_calls;      // --html-calls=all|none: which calls the page lists
+    char* currency;        // --currency=TEXT: shown after every cost of the page
     bool check_tariffs;    // --check-tariffs: only say how the tariff file reads
     bool refused;          // an option was refused (its message printed): the run stops with status 2
 };

@@ -108,6 +108,7 @@ int in_time_band(const char* connect_time, const char* band_start, const char* b
 
 tariff_entry* price_call(tariff_entry* list, const char* prefix, const char* connect_time, const char* online) {
     tariffs.call_cost = 0.0f;
+    tariffs.call_priced = false;
     if (list == nullptr || prefix == nullptr) {
         return list;
     }
@@ -121,6 +122,7 @@ tariff_entry* price_call(tariff_entry* list, const char* prefix, const char* con
     for (const tariff_entry* row = rows->second.first; row != nullptr; row = row->next_of_prefix) {
         if (in_band(time, row->start_clock, row->end_clock)) {
             tariffs.call_cost = cost_with_row(*row, online);
+            tariffs.call_priced = true;
             break;
         }
     }

@@ -57,6 +57,7 @@ struct tariff_state {
     tariff_entry* last_row;       // the tail of tariff_list, so that appending does not walk it
     prefix_index rows_by_prefix;  // the rows of tariff_list found by their prefix
     float call_cost;              // cost of the call priced last
+    bool call_priced;             // a row priced the call priced last (else its cost is 0)
 };
 
 extern tariff_state tariffs;
