@@ -686,10 +686,10 @@ void add_heat_map(std::string& page, const char* id, const char* title, const ht
                             : static_cast<int>(std::max(1LL, (value * heat_levels + largest - 1) / largest));
             std::string what = cost ? money_text(figures.cost_cents, currency)
                                     : count_text(figures.calls) + (figures.calls == 1 ? " call" : " calls");
-            add(page, formatted("\n<rect class=\"cell l%d\" x=\"%s\" width=\"%s\" y=\"%d\" height=\"%d\"><title>", level,
+            add(page, "\n<g class=\"hour\"><title>" + escaped(hour_span(day, hour) + ": " + what) + "</title>");
+            add(page, formatted(R"(<rect class="cell l%d" x="%s" width="%s" y="%d" height="%d"/></g>)", level,
                                 percent(100.0 * hour / 24 + 0.1).c_str(), percent(100.0 / 24 - 0.2).c_str(),
                                 day * heat_row + 1, heat_row - 2));
-            add(page, escaped(hour_span(day, hour) + ": " + what) + "</title></rect>");
         }
     }
     for (int hour = 0; hour < 24; hour += 3) {

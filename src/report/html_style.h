@@ -85,14 +85,14 @@ tfoot th, tfoot td, tr.others th, tr.others td { font-weight: 600; border-top: 2
   .months, .years, .week { font-size: .8rem; }
   .months th, .months td, .years th, .years td, .week th, .week td { padding: .2rem .25rem; }
   .months thead th, .years thead th { white-space: normal; }
-  .c-phone { white-space: normal; overflow-wrap: anywhere; }
+  .c-phone, .week .c-when { white-space: normal; overflow-wrap: anywhere; }
   .stack thead { position: absolute; width: 1px; height: 1px; overflow: hidden; clip: rect(0 0 0 0); }
   .stack, .stack caption, .stack tbody { display: block; }
   .stack tr {
     display: grid; gap: .1rem .75rem; padding: .45rem .6rem; margin-bottom: .5rem;
     border: 1px solid var(--line); border-radius: 6px; background: var(--surface);
   }
-  .stack th, .stack td { display: block; padding: 0; border: 0; text-align: left; min-width: 0; }
+  .stack th, .stack td { display: block; padding: 0; border: 0; text-align: left; min-width: 0; white-space: normal; }
   .stack td[data-label]:not(.c-rank)::before { content: attr(data-label) ": "; color: var(--muted); font-weight: 400; }
   .calls tr { grid-template-columns: 1fr 1fr; }
   .calls .c-name { grid-row: 1; grid-column: 1 / 3; font-weight: 600; }
