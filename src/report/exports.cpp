@@ -37,7 +37,7 @@ void open_exports(const long_options& options) {
     }
     const char* log_name = run_settings.log_path != nullptr ? run_settings.log_path : "TELIX.USE";
     const char* call_list_name = run_settings.call_list_path != nullptr ? run_settings.call_list_path : "KORVEN.TLC";
-    html_calls_rule calls = options.html_calls == nullptr              ? html_calls_rule::by_count
+    html_calls_rule calls = options.html_calls == nullptr                 ? html_calls_rule::by_count
                             : std::strcmp(options.html_calls, "all") == 0 ? html_calls_rule::all
                                                                           : html_calls_rule::none;
     open_html_report({options.html_path, options.dates, calls, options.currency, log_name, call_list_name});

@@ -20,8 +20,8 @@ namespace korven {
 
 namespace {
 
-constexpr long whole_table_calls = 2000;  // a period of at most this many calls lists every one
-constexpr std::size_t ranked_calls = 50;  // else the most expensive and the longest, this many each
+constexpr long whole_table_calls = 2000;    // a period of at most this many calls lists every one
+constexpr std::size_t ranked_calls = 50;    // else the most expensive and the longest, this many each
 constexpr std::size_t kept_prefixes = 100;  // prefixes of unpriced calls named; the rest are counted
 
 // A call kept for a ranking, with its place in the log, which decides between equal ones.
@@ -42,35 +42,35 @@ bool longer(const ranked_call& a, const ranked_call& b) {
 }
 
 struct html_state {
-    text_writer page;                // the page's file, open while the log is read
-    std::string period;              // the period selected, as the heading says it
-    std::string currency;            // --currency, as given
-    html_calls_rule rule;            // which calls are listed
-    html_origin origin;              // what the footer says
-    bool log_dated;                  // a call of the log had a date: log_first and log_last hold
-    calendar_date log_first;         // the earliest date of a call in the log
-    calendar_date log_last;          // the latest
-    html_figures totals;             // the period's calls
-    bool any_dated;                  // a call of the period had a date: the four below hold
-    calendar_date first_date;        // its earliest date
-    calendar_date last_date;         // its latest date
-    int first_month;                 // the earliest month, as month_key
-    int last_month;                  // the latest
+    text_writer page;                    // the page's file, open while the log is read
+    std::string period;                  // the period selected, as the heading says it
+    std::string currency;                // --currency, as given
+    html_calls_rule rule;                // which calls are listed
+    html_origin origin;                  // what the footer says
+    bool log_dated;                      // a call of the log had a date: log_first and log_last hold
+    calendar_date log_first;             // the earliest date of a call in the log
+    calendar_date log_last;              // the latest
+    html_figures totals;                 // the period's calls
+    bool any_dated;                      // a call of the period had a date: the four below hold
+    calendar_date first_date;            // its earliest date
+    calendar_date last_date;             // its latest date
+    int first_month;                     // the earliest month, as month_key
+    int last_month;                      // the latest
     std::map<int, html_figures> months;  // the months that hold a call, by month_key
     std::map<int, html_figures> days;    // the days, by day of the month, while one month holds every call
-    html_figures undated;            // the calls whose date cannot be read
+    html_figures undated;                // the calls whose date cannot be read
     std::map<std::string, html_system, std::less<>> systems;  // by the name as logged
-    html_week_grid week;             // the dated calls by weekday and hour
-    std::map<std::string, long> unpriced_prefixes;  // the calls no tariff row priced, by prefix
-    long unpriced_prefixes_not_kept;  // those of prefixes beyond kept_prefixes
-    std::vector<html_call> calls;    // every call, while there are at most whole_table_calls
-    std::vector<ranked_call> dearest;  // a heap of the most expensive calls, the cheapest on top
-    std::vector<ranked_call> longest;  // a heap of the longest calls, the shortest on top
-    std::FILE* streamed;             // --html-calls=all: the rows of the calls, written as they come
-    html_call_stream stream;         // where the streamed rows stand
-    std::string row;                 // the streamed row being made
-    bool out_of_memory;              // something could not be kept: the page is not written
-    bool stream_failed;              // the temporary file of the calls failed: the page is not written
+    html_week_grid week;                                      // the dated calls by weekday and hour
+    std::map<std::string, long> unpriced_prefixes;            // the calls no tariff row priced, by prefix
+    long unpriced_prefixes_not_kept;                          // those of prefixes beyond kept_prefixes
+    std::vector<html_call> calls;                             // every call, while there are at most whole_table_calls
+    std::vector<ranked_call> dearest;                         // a heap of the most expensive calls, the cheapest on top
+    std::vector<ranked_call> longest;                         // a heap of the longest calls, the shortest on top
+    std::FILE* streamed;      // --html-calls=all: the rows of the calls, written as they come
+    html_call_stream stream;  // where the streamed rows stand
+    std::string row;          // the streamed row being made
+    bool out_of_memory;       // something could not be kept: the page is not written
+    bool stream_failed;       // the temporary file of the calls failed: the page is not written
 };
 
 html_state html{};
@@ -170,8 +170,8 @@ void add_to_calendar(const completed_call& call, const html_call_figures& figure
 void add_to_system(const completed_call& call, const html_call_figures& figures) {
     auto found = html.systems.find(std::string_view(call.name));
     if (found == html.systems.end()) {
-        found = html.systems.emplace(call.name, html_system{cp437_to_utf8(call.name), cp437_to_utf8(call.phone), {}})
-                    .first;
+        found =
+            html.systems.emplace(call.name, html_system{cp437_to_utf8(call.name), cp437_to_utf8(call.phone), {}}).first;
     }
     add_call(found->second.figures, figures);
 }
@@ -239,6 +239,7 @@ void keep_call(const completed_call& call, const html_call_figures& figures) {
 std::vector<html_call> ranked_calls_of(std::vector<ranked_call>& heap, ranking ranks_before) {
     std::sort_heap(heap.begin(), heap.end(), ranks_before);
     std::vector<html_call> calls;
+    calls.reserve(heap.size());
     for (ranked_call& kept : heap) {
         calls.push_back(std::move(kept.call));
     }

@@ -88,8 +88,8 @@ std::string cost_html(const html_figures& figures, std::string_view currency) {
     }
     std::string html = escaped(money_text(figures.cost_cents, currency));
     if (figures.unpriced > 0) {
-        html += formatted(" <small class=\"unpriced\">+ %s %s</small>", count_text(figures.unpriced).c_str(),
-                          no_tariff);
+        html +=
+            formatted(" <small class=\"unpriced\">+ %s %s</small>", count_text(figures.unpriced).c_str(), no_tariff);
     }
     return html;
 }
@@ -150,7 +150,8 @@ std::string cost_tick(long long cents, long long step) {
 }
 
 std::string time_tick(long long seconds, long long step) {
-    return step < 3600 ? formatted("%lld min", seconds / 60) : grouped(static_cast<std::uint64_t>(seconds / 3600)) + " h";
+    return step < 3600 ? formatted("%lld min", seconds / 60)
+                       : grouped(static_cast<std::uint64_t>(seconds / 3600)) + " h";
 }
 
 // ---- Charts -----------------------------------------------------------------------------------
@@ -216,7 +217,8 @@ std::vector<chart_point> month_points(const std::vector<html_dated_figures>& mon
     for (const html_dated_figures& month : months) {
         januaries += month.month == 1 ? 1 : 0;
     }
-    int wide = by_year ? label_step(januaries, wide_labels, 1, {1, 2, 5, 10}) : label_step(months.size(), wide_labels, 1, {1, 2, 3, 6, 12});
+    int wide = by_year ? label_step(januaries, wide_labels, 1, {1, 2, 5, 10})
+                       : label_step(months.size(), wide_labels, 1, {1, 2, 3, 6, 12});
     int narrow = by_year ? label_step(januaries, narrow_labels, wide, {1, 2, 5, 10})
                          : label_step(months.size(), narrow_labels, wide, {1, 2, 3, 6, 12});
     for (std::size_t i = 0; i < months.size(); ++i) {
@@ -243,7 +245,10 @@ std::vector<chart_point> year_points(const std::vector<html_dated_figures>& year
     std::vector<chart_point> points;
     for (const html_dated_figures& year : years) {
         bool labelled = year.year % wide == 0;
-        points.push_back({point_name(year), value_of(year.figures, what), labelled ? point_name(year) : "", {},
+        points.push_back({point_name(year),
+                          value_of(year.figures, what),
+                          labelled ? point_name(year) : "",
+                          {},
                           labelled && year.year % narrow == 0});
     }
     return points;
@@ -291,8 +296,8 @@ void add_grid_lines(std::string& page, int lines, long long step) {
 void add_point_label(std::string& page, const chart_point& point, double centre) {
     std::string x = percent(centre);
     int bottom = plot_top + plot_height;
-    add(page, formatted(R"(<line class="tick" x1="%s" x2="%s" y1="%d" y2="%d"/>)", x.c_str(), x.c_str(), bottom,
-                        bottom + 4));
+    add(page,
+        formatted(R"(<line class="tick" x1="%s" x2="%s" y1="%d" y2="%d"/>)", x.c_str(), x.c_str(), bottom, bottom + 4));
     add(page, formatted(R"(<text class="point-label%s" text-anchor="middle" y="%d"><tspan x="%s">%s</tspan>)",
                         point.on_phones ? "" : " wide-only", bottom + 16, x.c_str(), point.label.c_str()));
     if (!point.label_below.empty()) {
@@ -331,8 +336,9 @@ void add_chart(std::string& page, const chart_spec& spec, const std::vector<char
                         R"( height="%d" xmlns="http://www.w3.org/2000/svg">)",
                         id, id, id, chart_height));
     add(page, formatted(R"(<title id="%s-title">%s</title>)", id, title.c_str()));
-    add(page, formatted(R"(<desc id="%s-desc">One bar per %s from %s to %s; the table %s gives the same figures.</desc>)",
-                        id, spec.stretch, points.front().name.c_str(), points.back().name.c_str(), spec.table));
+    add(page,
+        formatted(R"(<desc id="%s-desc">One bar per %s from %s to %s; the table %s gives the same figures.</desc>)", id,
+                  spec.stretch, points.front().name.c_str(), points.back().name.c_str(), spec.table));
     add_grid_lines(page, lines, step);
     double slot = 100.0 / static_cast<double>(std::max<std::size_t>(points.size(), fewest_slots));
     double start = (100.0 - slot * static_cast<double>(points.size())) / 2;
@@ -370,8 +376,10 @@ std::string column(const char* name, bool number = true) {
     return formatted(R"(<th scope="col"%s>%s</th>)", number ? " class=\"num\"" : "", name);
 }
 
-const std::string figure_columns = column("Calls") + column("On&shy;line time") + column("Cost") +
-                                   column("Down&shy;loads") + column("Up&shy;loads");
+std::string figure_columns() {
+    return column("Calls") + column("On&shy;line time") + column("Cost") + column("Down&shy;loads") +
+           column("Up&shy;loads");
+}
 
 void add_figure_cells(std::string& page, const html_figures& figures, std::string_view currency) {
     add_cell(page, cell::data, "num c-calls", "Calls", count_text(figures.calls));
@@ -381,8 +389,7 @@ void add_figure_cells(std::string& page, const html_figures& figures, std::strin
     add_cell(page, cell::data, "num c-up", "Uploads", count_text(figures.uploads));
 }
 
-void add_figures_row(std::string& page, std::string_view name, const html_figures& figures,
-                     std::string_view currency) {
+void add_figures_row(std::string& page, std::string_view name, const html_figures& figures, std::string_view currency) {
     add(page, "<tr>");
     add_cell(page, cell::row_header, "c-when", "When", name);
     add_figure_cells(page, figures, currency);
@@ -397,8 +404,8 @@ void open_table(std::string& page, const char* id, const char* table_class, std:
 }
 
 void open_section(std::string& page, const char* id, const char* heading) {
-    add(page, formatted("<section id=\"%s\" aria-labelledby=\"%s-heading\"><h2 id=\"%s-heading\">%s</h2>\n", id, id,
-                        id, heading));
+    add(page, formatted("<section id=\"%s\" aria-labelledby=\"%s-heading\"><h2 id=\"%s-heading\">%s</h2>\n", id, id, id,
+                        heading));
 }
 
 // ---- Totals -----------------------------------------------------------------------------------
@@ -448,8 +455,9 @@ void add_totals(std::string& page, const html_report_data& data) {
     }
     add(page, "\n</dl>\n");
     if (totals.unpriced > 0) {
-        add(page, "<p class=\"note\">No row of the tariff file prices the calls without a tariff: every cost on this "
-                  "page leaves them out, and they show as \xE2\x80\x9Cno tariff\xE2\x80\x9D.</p>\n");
+        add(page,
+            "<p class=\"note\">No row of the tariff file prices the calls without a tariff: every cost on this "
+            "page leaves them out, and they show as \xE2\x80\x9Cno tariff\xE2\x80\x9D.</p>\n");
     }
     add(page, "</section>\n");
 }
@@ -475,7 +483,7 @@ void add_years(std::string& page, const html_report_data& data, const std::vecto
         add(page, no_calls);
         return;
     }
-    open_table(page, "year-table", "years", "Year by year", column("Year", false) + figure_columns);
+    open_table(page, "year-table", "years", "Year by year", column("Year", false) + figure_columns());
     for (const html_dated_figures& year : years) {
         add_figures_row(page, point_name(year), year.figures, data.currency);
     }
@@ -511,7 +519,8 @@ void add_month_tables(std::string& page, const html_report_data& data) {
         add(page, formatted("<details class=\"year\"%s><summary>%04d: %s calls</summary>\n", last_year ? " open" : "",
                             year, count_text(sum.calls).c_str()));
         std::string id = formatted("months-%04d", year);
-        open_table(page, id.c_str(), "months", formatted("The months of %04d", year), column("Month", false) + figure_columns);
+        open_table(page, id.c_str(), "months", formatted("The months of %04d", year),
+                   column("Month", false) + figure_columns());
         for (std::size_t i = first; i < end; ++i) {
             add_figures_row(page, point_name(months[i]), months[i].figures, data.currency);
         }
@@ -522,7 +531,7 @@ void add_month_tables(std::string& page, const html_report_data& data) {
 
 void add_day_table(std::string& page, const html_report_data& data) {
     add(page, "<details class=\"days\"><summary>Day by day</summary>\n");
-    open_table(page, "day-table", "months", "The days of the month", column("Day", false) + figure_columns);
+    open_table(page, "day-table", "months", "The days of the month", column("Day", false) + figure_columns());
     for (const html_dated_figures& day : data.days) {
         add_figures_row(page, point_name(day), day.figures, data.currency);
     }
@@ -544,7 +553,8 @@ void add_months(std::string& page, const html_report_data& data) {
     } else {
         add_chart(page, {"cost-chart", "Cost per month", measure::cost, "month", "of the months of each year"},
                   month_points(data.months, measure::cost), data.currency);
-        add_chart(page, {"online-chart", "Online time per month", measure::online, "month", "of the months of each year"},
+        add_chart(page,
+                  {"online-chart", "Online time per month", measure::online, "month", "of the months of each year"},
                   month_points(data.months, measure::online), data.currency);
     }
     add(page, "</div>\n");
@@ -566,9 +576,8 @@ constexpr std::size_t ranked_systems = 20;  // systems in each ranking; the rest
 
 std::string bar_cell(double share) {
     return "<td class=\"c-bar\"><svg class=\"hbar\" aria-hidden=\"true\" width=\"100%\" height=\"12\" "
-           "xmlns=\"http://www.w3.org/2000/svg\"><rect class=\"slot\" width=\"100%\" height=\"12\"/>"
-           "<rect class=\"bar\" width=\"" +
-           percent(share) + "\" height=\"12\"/></svg></td>";
+           R"(xmlns="http://www.w3.org/2000/svg"><rect class="slot" width="100%" height="12"/><rect class="bar" width=")" +
+           percent(share) + R"(" height="12"/></svg></td>)";
 }
 
 double share_of(long long part, long long whole) {
@@ -587,7 +596,7 @@ void add_system_row(std::string& page, std::string_view rank, const html_system&
 
 std::string system_columns(bool with_phone) {
     return column("#") + column("System", false) + (with_phone ? column("First number", false) : "") +
-           figure_columns + R"(<th scope="col" class="c-bar"><span class="hidden-label">As a bar</span></th>)";
+           figure_columns() + R"(<th scope="col" class="c-bar"><span class="hidden-label">As a bar</span></th>)";
 }
 
 // The top of a ranking, each with a bar of its share of the first, and one row for all the others.
@@ -607,7 +616,8 @@ void add_ranking(std::string& page, const char* id, const char* caption, const s
         add(page, bar_cell(share_of(value_of(ranked[i].figures, what), first)) + "</tr>\n");
     }
     if (ranked.size() > ranked_systems) {
-        others.name = formatted("all others (%s systems)", count_text(static_cast<long>(ranked.size() - ranked_systems)).c_str());
+        others.name =
+            formatted("all others (%s systems)", count_text(static_cast<long>(ranked.size() - ranked_systems)).c_str());
         add(page, "<tr class=\"others\">");
         add_system_row(page, "", others, false, currency);
         add(page, "<td class=\"c-bar\"></td></tr>\n");
@@ -642,9 +652,9 @@ void add_systems(std::string& page, const html_report_data& data) {
 
 // ---- Hours of the week ------------------------------------------------------------------------
 
-constexpr int heat_row = 20;        // px per weekday
-constexpr int heat_labels = 22;     // px below the rows for the hours
-constexpr int heat_levels = 4;      // shades of a cell with calls
+constexpr int heat_row = 20;     // px per weekday
+constexpr int heat_labels = 22;  // px below the rows for the hours
+constexpr int heat_levels = 4;   // shades of a cell with calls
 
 std::string hour_span(int weekday, int hour) {
     return formatted("%s %02d:00\xE2\x80\x93%02d:59", weekday_names[weekday], hour, hour);
@@ -741,8 +751,10 @@ void add_week(std::string& page, const html_report_data& data) {
 
 // ---- Calls ------------------------------------------------------------------------------------
 
-const std::string call_columns = column("Date", false) + column("Time", false) + column("Number", false) +
-                                 column("System", false) + column("On&shy;line time") + column("Cost");
+std::string call_columns() {
+    return column("Date", false) + column("Time", false) + column("Number", false) + column("System", false) +
+           column("On&shy;line time") + column("Cost");
+}
 
 void add_call_row(std::string& page, const html_call& call, std::string_view currency) {
     add(page, "<tr>");
@@ -757,7 +769,7 @@ void add_call_row(std::string& page, const html_call& call, std::string_view cur
 
 void add_call_table(std::string& page, const char* id, std::string_view caption, const std::vector<html_call>& calls,
                     std::string_view currency) {
-    open_table(page, id, "calls stack", caption, call_columns);
+    open_table(page, id, "calls stack", caption, call_columns());
     for (const html_call& call : calls) {
         add_call_row(page, call, currency);
     }
@@ -765,7 +777,8 @@ void add_call_table(std::string& page, const char* id, std::string_view caption,
 }
 
 std::string call_list_pointer(const html_report_data& data) {
-    return "the call list " + escaped(data.origin.call_list_name) + " has every call, and <code>--csv</code> writes "
+    return "the call list " + escaped(data.origin.call_list_name) +
+           " has every call, and <code>--csv</code> writes "
            "them for a spreadsheet";
 }
 
@@ -787,8 +800,7 @@ void add_calls_head(std::string& page, const html_report_data& data) {
             add(page, call_list_pointer(data) + ".</p>\n");
             add_call_table(page, "dearest-calls", "The most expensive calls, the dearest first", data.dearest,
                            data.currency);
-            add_call_table(page, "longest-calls", "The longest calls, the longest first", data.longest,
-                           data.currency);
+            add_call_table(page, "longest-calls", "The longest calls, the longest first", data.longest, data.currency);
             break;
         case html_call_listing::streamed_by_month:
             add(page, "<p class=\"note\">Every call of the period, in the order of the log, a month at a time.</p>\n");
@@ -932,7 +944,7 @@ void stream_html_call(std::string& out, html_call_stream& stream, const html_cal
         end_html_call_stream(out, stream);
         add(out, "<details class=\"month-calls\"><summary>" + escaped(group) + "</summary>\n");
         std::string id = formatted("calls-from-%ld", stream.calls + 1);  // a month may come back in a log
-        open_table(out, id.c_str(), "calls stack", "The calls of " + escaped(group), call_columns);
+        open_table(out, id.c_str(), "calls stack", "The calls of " + escaped(group), call_columns());
         stream.group = group;
         stream.open = true;
     }

@@ -99,22 +99,22 @@ struct html_origin {
 
 /// Everything the page shows.
 struct html_report_data {
-    std::string period;                     // the period selected, as a text for the heading
-    std::string currency;                   // shown after every cost; empty for none
-    html_figures totals{};                  // totals of the period
-    std::string first_date;                 // date of the period's first call, YYYY-MM-DD; empty without one
-    std::string last_date;                  // date of its last call
-    std::vector<html_dated_figures> months;  // every month of the span, in order
-    std::vector<html_dated_figures> days;    // every day of the span when it lies in one month; else empty
-    html_figures undated{};                 // the calls whose date cannot be read
-    std::vector<html_system> systems;       // every system, in any order
-    html_week_grid week{};                  // the dated calls by weekday and hour of their connect time
+    std::string period;                                // the period selected, as a text for the heading
+    std::string currency;                              // shown after every cost; empty for none
+    html_figures totals{};                             // totals of the period
+    std::string first_date;                            // date of the period's first call, YYYY-MM-DD; empty without one
+    std::string last_date;                             // date of its last call
+    std::vector<html_dated_figures> months;            // every month of the span, in order
+    std::vector<html_dated_figures> days;              // every day of the span when it lies in one month; else empty
+    html_figures undated{};                            // the calls whose date cannot be read
+    std::vector<html_system> systems;                  // every system, in any order
+    html_week_grid week{};                             // the dated calls by weekday and hour of their connect time
     std::vector<html_prefix_count> unpriced_prefixes;  // the prefixes of the unpriced calls, in order
-    long unpriced_prefixes_not_kept = 0;    // unpriced calls of prefixes beyond those kept
+    long unpriced_prefixes_not_kept = 0;               // unpriced calls of prefixes beyond those kept
     html_call_listing listing = html_call_listing::every_call;
-    std::vector<html_call> calls;           // every_call: the calls in log order
-    std::vector<html_call> dearest;         // dearest_and_longest: the most expensive first
-    std::vector<html_call> longest;         // dearest_and_longest: the longest first
+    std::vector<html_call> calls;    // every_call: the calls in log order
+    std::vector<html_call> dearest;  // dearest_and_longest: the most expensive first
+    std::vector<html_call> longest;  // dearest_and_longest: the longest first
     html_origin origin;
 };
 

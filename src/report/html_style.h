@@ -123,7 +123,7 @@ tfoot th, tfoot td, tr.others th, tr.others td { font-weight: 600; border-top: 2
   .c-name, .c-phone { overflow-wrap: normal; word-break: normal; }
   th, td { padding: .15rem .35rem; }
   .totals div, .chart-box, tr, summary { break-inside: avoid; }
-  .charts { grid-template-columns: 1fr 1fr; }
+  .charts { grid-template-columns: 1fr; }
   thead { display: table-header-group; }
   tfoot { display: table-row-group; }
   svg { -webkit-print-color-adjust: exact; print-color-adjust: exact; }

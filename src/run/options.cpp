@@ -121,9 +121,10 @@ bool long_options_accepted() {
         refuse(msg::html_calls_choice, calls);
     }
     const char* currency = run_options.currency;
-    if (currency != nullptr && (std::strlen(currency) > 8 || std::any_of(currency, currency + std::strlen(currency), [](char c) {
-                                    return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
-                                }))) {
+    if (currency != nullptr &&
+        (std::strlen(currency) > 8 || std::any_of(currency, currency + std::strlen(currency), [](char c) {
+             return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
+         }))) {
         refuse(msg::currency_too_long, currency);
     }
     return !run_options.refused;

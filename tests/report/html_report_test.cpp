@@ -131,7 +131,7 @@ TEST(HtmlReport, TheCurrencyFollowsEveryCostAndStaysText) {
     EXPECT_NE(std::string::npos, page.find("<title>1991-11: 1.75 &lt;i&gt;&amp;</title>"));
     EXPECT_NE(std::string::npos, page.find("data-label=\"Cost\">1.20 &lt;i&gt;&amp;</td>"));
     // Every cost cell of every table carries it.
-    std::regex cost_cell("class=\"num c-cost\" data-label=\"Cost\">([^<]*)<");
+    std::regex cost_cell(R"(class="num c-cost" data-label="Cost">([^<]*)<)");
     std::size_t cells = 0;
     for (std::sregex_iterator it(page.begin(), page.end(), cost_cell), end; it != end; ++it, ++cells) {
         EXPECT_NE(std::string::npos, (*it)[1].str().find(" &lt;i&gt;&amp;")) << (*it)[1];
@@ -178,8 +178,8 @@ TEST(HtmlReport, EachChartHasOneBarPerMonthWithItsValueAsTitleAndTheGapEmpty) {
 
 // The labels below a chart: the first lines of its point labels, and those a phone shows too.
 std::vector<std::string> labels_of(const std::string& chart, bool phones_only) {
-    std::regex label(phones_only ? "<text class=\"point-label\"[^>]*><tspan[^>]*>([^<]*)<"
-                                 : "<text class=\"point-label[^\"]*\"[^>]*><tspan[^>]*>([^<]*)<");
+    std::regex label(phones_only ? R"(<text class="point-label"[^>]*><tspan[^>]*>([^<]*)<)"
+                                 : R"(<text class="point-label[^"]*"[^>]*><tspan[^>]*>([^<]*)<)");
     std::vector<std::string> labels;
     for (std::sregex_iterator it(chart.begin(), chart.end(), label), end; it != end; ++it) {
         labels.push_back((*it)[1]);
@@ -197,14 +197,23 @@ TEST(HtmlReport, TicksFallOnJanuaryOverLongSpansOnMonthsOverShortOnesOnDaysForOn
     } cases[] = {
         {5, 1, {"May"}, {"May"}},
         {11, 3, {"Nov", "Dec", "Jan"}, {"Nov", "Dec", "Jan"}},
-        {5, 12, {"May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec", "Jan", "Feb", "Mar", "Apr"},
+        {5,
+         12,
+         {"May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec", "Jan", "Feb", "Mar", "Apr"},
          {"May", "Jul", "Sep", "Nov", "Jan", "Mar"}},
-        {5, 24, {"May", "Jul", "Sep", "Nov", "Jan", "Mar", "May", "Jul", "Sep", "Nov", "Jan", "Mar"},
+        {5,
+         24,
+         {"May", "Jul", "Sep", "Nov", "Jan", "Mar", "May", "Jul", "Sep", "Nov", "Jan", "Mar"},
          {"Jul", "Jan", "Jul", "Jan"}},
         // Over two years, Januaries only, and never the log's first month.
-        {5, 110, {"1991", "1992", "1993", "1994", "1995", "1996", "1997", "1998", "1999"},
+        {5,
+         110,
+         {"1991", "1992", "1993", "1994", "1995", "1996", "1997", "1998", "1999"},
          {"1992", "1994", "1996", "1998"}},
-        {1, 12 * 30, {"1990", "1995", "2000", "2005", "2010", "2015"}, {"1990", "1995", "2000", "2005", "2010", "2015"}},
+        {1,
+         12 * 30,
+         {"1990", "1995", "2000", "2005", "2010", "2015"},
+         {"1990", "1995", "2000", "2005", "2010", "2015"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.months);
@@ -264,7 +273,8 @@ TEST(HtmlReport, TotalsAndTablesShowGroupedFiguresLongTimesInHoursAndUnpricedCal
     EXPECT_NE(std::string::npos, page.find("id=\"total-cost\">1" + thin + "234" + thin + "567.89<"));
     EXPECT_NE(std::string::npos,
               page.find("id=\"total-online\"><span title=\"24260:30:49\">24" + thin + "260 h 30 min</span><"));
-    EXPECT_NE(std::string::npos, page.find("id=\"total-unpriced\">3<small class=\"prefixes\">0041- (2), no prefix (1)"));
+    EXPECT_NE(std::string::npos,
+              page.find("id=\"total-unpriced\">3<small class=\"prefixes\">0041- (2), no prefix (1)"));
     std::string years = between(page, "<table id=\"year-table\"", "</table>");
     EXPECT_NE(std::string::npos, years.find(">undated</th>"));
     EXPECT_EQ(std::string::npos, page.find("no date"));
@@ -282,7 +292,7 @@ TEST(HtmlReport, SystemsRankedByCostAndByTimeTheTopTwentyAndAllOthersInOneRow) {
     data.systems.clear();
     // 25 systems: the cost falls as the time rises, so that the two rankings run opposite.
     for (int i = 0; i < 25; ++i) {
-        data.systems.push_back(system(" S" + std::to_string(100 + i), 60 * (i + 1), 1000 - i));
+        data.systems.push_back(system(" S" + std::to_string(100 + i), 60LL * (i + 1), 1000 - i));
     }
     std::string page = render_html_report(data);
     std::string by_cost = between(page, "<table id=\"systems-by-cost\"", "</table>");
@@ -293,7 +303,8 @@ TEST(HtmlReport, SystemsRankedByCostAndByTimeTheTopTwentyAndAllOthersInOneRow) {
     EXPECT_LT(by_time.find(" S124<"), by_time.find(" S123<"));
     EXPECT_EQ(std::string::npos, by_time.find(" S104<"));
     // The five others: costs 980 to 976 cents, times 1 to 5 minutes.
-    EXPECT_NE(std::string::npos, by_cost.find("all others (5 systems)</th><td class=\"num c-calls\" data-label=\"Calls\">5<"));
+    EXPECT_NE(std::string::npos,
+              by_cost.find("all others (5 systems)</th><td class=\"num c-calls\" data-label=\"Calls\">5<"));
     EXPECT_NE(std::string::npos, by_cost.find("data-label=\"Cost\">48.90</td>"));
     EXPECT_NE(std::string::npos, by_time.find("data-label=\"Online time\">00:15:00</td>"));
     EXPECT_NE(std::string::npos, by_cost.find("<rect class=\"bar\" width=\"100.0000%\""));
@@ -325,8 +336,10 @@ TEST(HtmlReport, TheWeekGridHasACellPerHourWithItsFiguresAsTitleAndATable) {
     EXPECT_EQ(168u, count_of(calls, "<rect class=\"cell"));
     EXPECT_EQ(167u, count_of(calls, "<rect class=\"cell l0\""));
     EXPECT_NE(std::string::npos, calls.find("<rect class=\"cell l4\""));
-    EXPECT_NE(std::string::npos, calls.find("<title>Thu 19:00\xE2\x80\x93" "19:59: 3 calls</title>"));
-    EXPECT_NE(std::string::npos, cost.find("<title>Thu 19:00\xE2\x80\x93" "19:59: 2.55</title>"));
+    EXPECT_NE(std::string::npos, calls.find("<title>Thu 19:00\xE2\x80\x93"
+                                            "19:59: 3 calls</title>"));
+    EXPECT_NE(std::string::npos, cost.find("<title>Thu 19:00\xE2\x80\x93"
+                                           "19:59: 2.55</title>"));
     std::string table = between(page, "<table id=\"week-table\"", "</table>");
     EXPECT_EQ(168u + 1, count_of(table, "<th scope=\"row\""));
     EXPECT_NE(std::string::npos, page.find("1 calls are in no cell"));
@@ -462,7 +475,8 @@ TEST(HtmlRun, WritesThePageOfThePeriodWithTheNamesInUtf8) {
     EXPECT_EQ(30u, count_of(between(page, "<svg id=\"cost-chart\"", "</svg>"), "<rect class=\"bar\""));
     EXPECT_NE(std::string::npos, page.find("<title>1991-11-14: 00:10:47</title>"));
     // 1991-11-14 was a Thursday.
-    EXPECT_NE(std::string::npos, page.find("<title>Thu 19:00\xE2\x80\x93" "19:59: 1 call</title>"));
+    EXPECT_NE(std::string::npos, page.find("<title>Thu 19:00\xE2\x80\x93"
+                                           "19:59: 1 call</title>"));
     // The footer has the dates of the whole log, beyond the period.
     EXPECT_NE(std::string::npos, page.find("whose calls run from 1991-11-14 to 1992-01-02"));
 }
@@ -557,7 +571,8 @@ TEST(HtmlRun, TheNewOptionsRefuseWhatTheyCannotTake) {
         {"--html-calls=some", "\nRefusing --html-calls=some: the calls listed are all or none"},
         {"--html-calls", "\nRefusing --html-calls: the option needs a value, as in --html-calls=TEXT"},
         {"--currency=", "\nRefusing --currency=: the option needs a value, as in --currency=TEXT"},
-        {"--currency=ABCDEFGHI", "\nRefusing --currency=ABCDEFGHI: a currency is at most 8 bytes, without control characters"},
+        {"--currency=ABCDEFGHI",
+         "\nRefusing --currency=ABCDEFGHI: a currency is at most 8 bytes, without control characters"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.argument);
@@ -566,7 +581,8 @@ TEST(HtmlRun, TheNewOptionsRefuseWhatTheyCannotTake) {
         EXPECT_EQ(c.message, result.err);
         EXPECT_EQ(0u, result.files.count("calls.html"));
     }
-    auto result = run_korven({"--html=calls.html", "--currency=<DM>"}, {{"TELIX.USE", two_month_log}, {"KORVEN.PAY", tariff}});
+    auto result =
+        run_korven({"--html=calls.html", "--currency=<DM>"}, {{"TELIX.USE", two_month_log}, {"KORVEN.PAY", tariff}});
     EXPECT_EQ(0, result.status);
     EXPECT_NE(std::string::npos, result.files["calls.html"].find("id=\"total-cost\">1.10 &lt;DM&gt;<"));
 }
@@ -579,7 +595,8 @@ TEST(HtmlRun, TheUsageLogIsNeverOverwrittenAndARunWithoutThePageWritesNone) {
     EXPECT_EQ(1u, refused.files.count("KORVEN.TLC"));
 
     auto plain = run_korven({}, {{"TELIX.USE", two_month_log}, {"KORVEN.PAY", ""}});
-    auto with_page = run_korven({"--html=page.html", "--html-calls=all"}, {{"TELIX.USE", two_month_log}, {"KORVEN.PAY", ""}});
+    auto with_page =
+        run_korven({"--html=page.html", "--html-calls=all"}, {{"TELIX.USE", two_month_log}, {"KORVEN.PAY", ""}});
     EXPECT_EQ(plain.out, with_page.out);
     EXPECT_EQ(plain.err, with_page.err);
     EXPECT_EQ(plain.files.size() + 1, with_page.files.size());
