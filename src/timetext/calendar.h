@@ -32,6 +32,11 @@ bool read_log_date(const char* text, calendar_date& date);
 /// the first and the last day it names; false, with both left alone, when it is not a real date.
 bool read_option_date(const char* text, calendar_date& first, calendar_date& last);
 
+/// The days of a month of a year: 28 to 31.
+int days_in_month(int year, int month);
+/// The day of the week of a date: Monday 0 to Sunday 6.
+int weekday_of(const calendar_date& date);
+
 /// The date as YYYY-MM-DD.
 std::string iso_date(const calendar_date& date);
 
