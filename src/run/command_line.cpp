@@ -76,12 +76,12 @@ void take_switch(const char* given, run_settings& settings) {
 // ---- The option table ---------------------------------------------------------------------------
 
 enum class option_kind {
-    flag,        // no value: sets a flag
-    path,        // =FILE, not empty
-    from_date,   // =DATE, the first day of the period
-    to_date,     // =DATE, the last day of the period
-    html_calls,  // =all or =none: which calls the page lists
-    currency,    // =TEXT, a few bytes without control characters
+    flag,       // no value: sets a flag
+    path,       // =FILE, not empty
+    from_date,  // =DATE, the first day of the period
+    to_date,    // =DATE, the last day of the period
+    calls,      // =all or =none: which calls the page lists
+    currency,   // =TEXT, a few bytes without control characters
 };
 
 struct option_row {
@@ -99,7 +99,7 @@ constexpr option_row option_table[] = {
     {"--csv", option_kind::path, nullptr, &run_settings::csv_path},
     {"--transfers", option_kind::path, nullptr, &run_settings::transfers_path},
     {"--html", option_kind::path, nullptr, &run_settings::html_path},
-    {"--html-calls", option_kind::html_calls, nullptr, nullptr},
+    {"--html-calls", option_kind::calls, nullptr, nullptr},
     {"--currency", option_kind::currency, nullptr, &run_settings::currency},
     {"--check-tariffs", option_kind::flag, &run_settings::check_tariffs, nullptr},
 };
@@ -142,9 +142,9 @@ bool take_path(const option_row& row, const char* argument, const char* value, r
     return true;
 }
 
-bool take_html_calls(const char* argument, const char* value, run_settings& settings) {
+bool take_html_calls(const option_row& row, const char* argument, const char* value, run_settings& settings) {
     if (value == nullptr || *value == '\0') {
-        print_error(msg::option_needs_value, argument, "--html-calls");
+        print_error(msg::option_needs_value, argument, std::string(row.name).c_str());
         return false;
     }
     if (std::strcmp(value, "all") != 0 && std::strcmp(value, "none") != 0) {
@@ -185,7 +185,7 @@ bool take_option(const option_row& row, const char* argument, run_settings& sett
         case option_kind::path: return take_path(row, argument, value, settings);
         case option_kind::from_date:
         case option_kind::to_date: return take_date(row, argument, value, settings.dates);
-        case option_kind::html_calls: return take_html_calls(argument, value, settings);
+        case option_kind::calls: return take_html_calls(row, argument, value, settings);
         case option_kind::currency: return take_currency(row, argument, value, settings);
     }
     return false;

@@ -9,23 +9,24 @@ namespace korven {
 
 /// Everything the command line sets; a path is nullptr when not given (the default name is used).
 struct run_settings {
-    char* log_path;              // /U: the usage log
-    char* call_list_path;        // /T: the call list
-    char* kept_path;             // /P: the kept sessions
-    char* removed_path;          // /D: the removed sessions
-    char* statistics_path;       // /S: the statistics
-    char* tariff_path;           // /$: the tariff file
-    bool split_enabled;          // write the log back split into kept and removed sessions
-    bool manual_mode;            // ask the user about every session
-    bool memory_report;          // print the free memory around every session release
-    period dates;                // --from=DATE, --to=DATE: the calls taken into account
-    bool monthly;                // --monthly: the month-by-month table after the run
-    char* csv_path;              // --csv=FILE: one row per call
-    char* transfers_path;        // --transfers=FILE: one row per transfer
-    char* html_path;             // --html=FILE: the report as a web page
-    html_calls_rule html_calls;  // --html-calls=all|none: which calls the page lists
-    char* currency;              // --currency=TEXT: shown after every cost of the page
-    bool check_tariffs;          // --check-tariffs: only say how the tariff file reads
+    char* log_path;         // /U: the usage log
+    char* call_list_path;   // /T: the call list
+    char* kept_path;        // /P: the kept sessions
+    char* removed_path;     // /D: the removed sessions
+    char* statistics_path;  // /S: the statistics
+    char* tariff_path;      // /$: the tariff file
+    bool split_enabled;     // write the log back split into kept and removed sessions
+    bool manual_mode;       // ask the user about every session
+    bool memory_report;     // print the free memory around every session release
+    period dates;           // --from=DATE, --to=DATE: the calls taken into account
+    bool monthly;           // --monthly: the month-by-month table after the run
+    char* csv_path;         // --csv=FILE: one row per call
+    char* transfers_path;   // --transfers=FILE: one row per transfer
+    char* html_path;        // --html=FILE: the report as a web page
+    char* currency;         // --currency=TEXT: shown after every cost of the page
+    bool check_tariffs;     // --check-tariffs: only say how the tariff file reads
+    // --html-calls=all|none: which calls the page lists
+    html_calls_rule html_calls;
 };
 
 /// Reads the arguments after the program's name into `settings`, which starts empty: a long option
