@@ -1,5 +1,4 @@
 // Completing a call: its online time settled, its price, the period, and the one record for the reports.
-#include <algorithm>
 #include <cstring>
 
 #include "analysis/analysis.h"
@@ -72,15 +71,6 @@ const char* settle_call(char (&prefix)[sizeof(call_fields::phone) + 1]) {
     return found;
 }
 
-// Every call of the log, inside the period or not, widens the span of its dates.
-void widen_log_span(log_span& span, const completed_call& call) {
-    if (call.date_known) {
-        span.first = span.any_dated ? std::min(span.first, call.date) : call.date;
-        span.last = span.any_dated ? std::max(span.last, call.date) : call.date;
-        span.any_dated = true;
-    }
-}
-
 }  // namespace
 
 void finish_call() {
@@ -89,7 +79,9 @@ void finish_call() {
     }
     char prefix[sizeof(call_fields::phone) + 1];
     completed_call call = completed(analysis.call_record, settle_call(prefix));
-    widen_log_span(analysis.log_dates, call);
+    if (call.date_known) {
+        widen_span(analysis.log_dates, call.date);  // every call of the log, inside the period or not
+    }
     // A call outside the period is settled and closed, but leaves no trace in any report.
     const period& dates = analysis.settings.dates;
     if (!is_limited(dates) || (call.date_known && in_period(dates, call.date))) {

@@ -59,7 +59,7 @@ void reset_analysis_state() {
     analysis.call_finished = true;
     analysis.session_has_no_call = true;
     analysis.undated_calls = 0;
-    analysis.log_dates = log_span{};
+    analysis.log_dates = date_span{};
     analysis.settings = analysis_settings{};
 }
 

@@ -54,9 +54,7 @@ struct html_state {
     html_origin origin;                                       // what the footer says
     long calls_seen;                                          // the period's calls so far
     totals_by_month by_month;                                 // the period's calls by month, the undated apart
-    bool any_dated;                                           // a call of the period had a date: the two below hold
-    calendar_date first_date;                                 // its earliest date
-    calendar_date last_date;                                  // its latest date
+    date_span dates;                                          // of the period's calls that have one
     std::map<int, totals> days;                               // by day of the month, while one month holds every call
     std::map<std::string, html_system, std::less<>> systems;  // by the name as logged
     html_week_grid week;                                      // the dated calls by weekday and hour
@@ -133,10 +131,8 @@ void add_to_calendar(const completed_call& call) {
     if (!call.date_known) {
         return;
     }
-    html.first_date = html.any_dated ? std::min(html.first_date, call.date) : call.date;
-    html.last_date = html.any_dated ? std::max(html.last_date, call.date) : call.date;
-    html.any_dated = true;
-    if (in_one_month(html.first_date, html.last_date)) {
+    widen_span(html.dates, call.date);
+    if (in_one_month(html.dates.first, html.dates.last)) {
         add_call(html.days[call.date.day], call);
     } else {
         html.days.clear();
@@ -235,11 +231,11 @@ std::vector<html_dated_totals> months_of_the_span() {
 // Every day of the month, when one month holds every dated call.
 std::vector<html_dated_totals> every_day() {
     std::vector<html_dated_totals> days;
-    if (!html.any_dated || !in_one_month(html.first_date, html.last_date)) {
+    if (!html.dates.any || !in_one_month(html.dates.first, html.dates.last)) {
         return days;
     }
-    int year = html.first_date.year;
-    int month = html.first_date.month;
+    int year = html.dates.first.year;
+    int month = html.dates.first.month;
     for (int day = 1; day <= days_in_month(year, month); ++day) {
         auto found = html.days.find(day);
         days.push_back({year, month, day, found != html.days.end() ? found->second : totals{}});
@@ -257,14 +253,14 @@ html_call_listing listing() {
                                                 : html_call_listing::dearest_and_longest;
 }
 
-html_report_data page_data(const log_span& log) {
+html_report_data page_data(const date_span& log_dates) {
     html_report_data data;
     data.period = html.period;
     data.currency = html.currency;
     data.sums = total_of(html.by_month);
-    if (html.any_dated) {
-        data.first_date = iso_date(html.first_date);
-        data.last_date = iso_date(html.last_date);
+    if (html.dates.any) {
+        data.first_date = iso_date(html.dates.first);
+        data.last_date = iso_date(html.dates.last);
     }
     data.months = months_of_the_span();
     data.days = every_day();
@@ -282,9 +278,9 @@ html_report_data page_data(const log_span& log) {
     data.dearest = ranked_calls_of(html.dearest, dearer);
     data.longest = ranked_calls_of(html.longest, longer);
     data.origin = html.origin;
-    if (log.any_dated) {
-        data.origin.log_first_date = iso_date(log.first);
-        data.origin.log_last_date = iso_date(log.last);
+    if (log_dates.any) {
+        data.origin.log_first_date = iso_date(log_dates.first);
+        data.origin.log_last_date = iso_date(log_dates.last);
     }
     data.origin.written_at = local_time_now();
     return data;
@@ -311,11 +307,11 @@ bool copy_streamed_calls() {
 }
 
 // The page, its streamed calls between its two parts; false when they could not be read back.
-bool write_page(const log_span& log) {
+bool write_page(const date_span& log_dates) {
     if (html.streamed != nullptr && !finish_streamed_calls()) {
         return false;
     }
-    html_page page = render_html_page(page_data(log));
+    html_page page = render_html_page(page_data(log_dates));
     write_text(html.page, page.head.data(), page.head.size());
     if (html.streamed != nullptr && !copy_streamed_calls()) {
         return false;
@@ -370,12 +366,12 @@ void take_call(const completed_call& call) {
 
 // A page that lost calls (memory, or their temporary file) is incomplete: it keeps its previous
 // contents, and the run's status says so.
-void close_page(const log_span& log) {
+void close_page(const date_span& log_dates) {
     if (!is_open(html.page)) {
         return;
     }
     try {
-        if (!html.out_of_memory && !html.stream_failed && !write_page(log)) {
+        if (!html.out_of_memory && !html.stream_failed && !write_page(log_dates)) {
             html.stream_failed = true;
         }
     } catch (const std::bad_alloc&) {
@@ -398,7 +394,7 @@ void html_page_report(report_step step, const report_input& input) {
     switch (step) {
         case report_step::open: open_page(*input.settings); break;
         case report_step::take_call: take_call(*input.call); break;
-        case report_step::close: close_page(*input.log); break;
+        case report_step::close: close_page(*input.log_dates); break;
         case report_step::after_run: break;
         case report_step::reset:
             close_writer(html.page);

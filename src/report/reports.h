@@ -84,19 +84,13 @@ struct report_settings {
     const char* log_name;         // the usage log's name, for the page's footer (set by the log pass)
 };
 
-/// The first and the last date of the log's calls, inside the period or not; only dates that can be read count.
-struct log_span {
-    bool any_dated;       // a call had a date that can be read: first and last hold
-    calendar_date first;  // the earliest
-    calendar_date last;   // the latest
-};
-
 /// Opens every report the settings ask for, once the usage log is open and protected.
 void open_reports(const report_settings& settings);
 /// Hands one completed call inside the period to every report.
 void report_call(const completed_call& call);
-/// Writes what the reports still hold and closes their files; `log` spans every call of the log.
-void close_reports(const log_span& log);
+/// Writes what the reports still hold and closes their files; `log_dates` spans the dates of every
+/// call of the log that could be read, inside the period or not.
+void close_reports(const date_span& log_dates);
 /// What the reports print after the run's "Done" (the month table).
 void print_reports_after_run();
 /// The file of the split log that takes a session kept, or one removed; not open without the split.

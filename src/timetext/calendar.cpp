@@ -1,5 +1,6 @@
 #include "timetext/calendar.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "base/text.h"
@@ -52,6 +53,12 @@ bool read_day(const char* text, int year_digits, calendar_date& date) {
 int days_in_month(int year, int month) {
     constexpr int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     return month == 2 && is_leap_year(year) ? 29 : days[month - 1];
+}
+
+void widen_span(date_span& span, const calendar_date& date) {
+    span.first = span.any ? std::min(span.first, date) : date;
+    span.last = span.any ? std::max(span.last, date) : date;
+    span.any = true;
 }
 
 // Counted from the days since 1970-01-01, a Thursday, by whole eras of 400 years.

@@ -16,6 +16,13 @@ struct calendar_date {
     friend auto operator<=>(const calendar_date&, const calendar_date&) = default;  // NOLINT(modernize-use-nullptr)
 };
 
+/// The first and the last of some dates; empty until a date widens it.
+struct date_span {
+    bool any;             // a date was taken in: first and last hold
+    calendar_date first;  // the earliest
+    calendar_date last;   // the latest
+};
+
 /// The days from `from` to `to`, both included; either end may be open.
 struct period {
     bool has_from;       // a first day is set
@@ -36,6 +43,9 @@ bool read_option_date(const char* text, calendar_date& first, calendar_date& las
 int days_in_month(int year, int month);
 /// The day of the week of a date: Monday 0 to Sunday 6.
 int weekday_of(const calendar_date& date);
+
+/// Widens the span to take in the date.
+void widen_span(date_span& span, const calendar_date& date);
 
 /// The date as YYYY-MM-DD.
 std::string iso_date(const calendar_date& date);
