@@ -32,12 +32,10 @@ struct ranked_call {
 using ranking = bool (*)(const ranked_call&, const ranked_call&);
 
 bool dearer(const ranked_call& a, const ranked_call& b) {
-    const money& first = a.call.sums.cost;
-    const money& second = b.call.sums.cost;
-    if (costs_more(first, second) || costs_more(second, first)) {
-        return costs_more(first, second);
+    if (costs_more(a.call.sums.cost, b.call.sums.cost)) {
+        return true;
     }
-    return a.order < b.order;
+    return !costs_more(b.call.sums.cost, a.call.sums.cost) && a.order < b.order;
 }
 
 bool longer(const ranked_call& a, const ranked_call& b) {

@@ -627,7 +627,7 @@ TEST(HtmlRun, StreamedCallsThatCannotBeKeptLeaveThePreviousPageAndTheRunFails) {
     const std::string log = log_of(400);
     run_result result;
     {
-        file_size_limit limit(96 * 1024);
+        file_size_limit limit(rlim_t{96} * 1024);
         result = run_korven({"--html=calls.html", "--html-calls=all"},
                             {{"TELIX.USE", log}, {"KORVEN.PAY", tariff}, {"calls.html", "the previous page"}});
     }
