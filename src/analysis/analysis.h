@@ -51,6 +51,7 @@ struct analysis_state {
     bool call_finished = true;                       // no call is open
     bool session_has_no_call = true;                 // the current session has shown no call activity yet
     long undated_calls = 0;                          // calls left out of a limited period: their date cannot be read
+    date_span log_dates{};                           // the dates of every call of the log, for the reports
     analysis_settings settings{};                    // the settings of the run
     text_reader log;                                 // the usage log
 };

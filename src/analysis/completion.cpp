@@ -41,8 +41,8 @@ void settle_online_time(call_fields& call) {
     }
 }
 
-// The record that every report takes.
-completed_call completed(const call_fields& call) {
+// The record that every report takes; `prefix` is the dialling prefix the call was priced by, or nullptr.
+completed_call completed(const call_fields& call, const char* prefix) {
     completed_call done{};
     done.log_date = call.date;
     done.date_known = read_log_date(call.date, done.date);
@@ -53,6 +53,7 @@ completed_call completed(const call_fields& call) {
     done.online_seconds = parse_clock_text(call.online);
     done.cost = tariffs.call_cost;
     done.priced = tariffs.call_priced;
+    done.prefix = prefix;
     done.downloads = count_transfers(transfers.download_list);
     done.uploads = count_transfers(transfers.upload_list);
     done.first_download = transfers.download_list.head;
@@ -60,13 +61,14 @@ completed_call completed(const call_fields& call) {
     return done;
 }
 
-// Makes sure the call has an online time (or "error") and prices it.
-void settle_call() {
+// Makes sure the call has an online time (or "error") and prices it by its dialling prefix, which
+// goes into `prefix`; gives the prefix, or nullptr for a number without one.
+const char* settle_call(char (&prefix)[sizeof(call_fields::phone) + 1]) {
     call_fields& call = analysis.call_record;
     settle_online_time(call);
-    char prefix[sizeof(call_fields::phone) + 1];
-    bool has_prefix = dialling_prefix(call.phone, prefix);
-    price_call(tariffs.tariff_list, has_prefix ? prefix : nullptr, call.time, call.online);
+    const char* found = dialling_prefix(call.phone, prefix) ? prefix : nullptr;
+    price_call(tariffs.tariff_list, found, call.time, call.online);
+    return found;
 }
 
 }  // namespace
@@ -75,8 +77,11 @@ void finish_call() {
     if (analysis.call_finished) {
         return;
     }
-    settle_call();
-    completed_call call = completed(analysis.call_record);
+    char prefix[sizeof(call_fields::phone) + 1];
+    completed_call call = completed(analysis.call_record, settle_call(prefix));
+    if (call.date_known) {
+        widen_span(analysis.log_dates, call.date);  // every call of the log, inside the period or not
+    }
     // A call outside the period is settled and closed, but leaves no trace in any report.
     const period& dates = analysis.settings.dates;
     if (!is_limited(dates) || (call.date_known && in_period(dates, call.date))) {

@@ -28,6 +28,12 @@ inline constexpr char option_takes_no_value[] = "\nRefusing %s: the option takes
 inline constexpr char undated_calls[] = "\nCalls outside the period because their date cannot be read: %ld";
 inline constexpr char no_memory_for_html[] =
     "\nNot enough memory for the HTML report %s: it keeps its previous contents";
+inline constexpr char option_needs_value[] = "\nRefusing %s: the option needs a value, as in %s=TEXT";
+inline constexpr char html_calls_choice[] = "\nRefusing --html-calls=%s: the calls listed are all or none";
+inline constexpr char currency_too_long[] =
+    "\nRefusing --currency=%s: a currency is at most 8 bytes, without control characters";
+inline constexpr char html_calls_not_kept[] =
+    "\nCannot keep the calls of the HTML report %s in a temporary file: it keeps its previous contents";
 
 // Standard output stream.
 inline constexpr char done[] = "\nDone\n";

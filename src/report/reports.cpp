@@ -34,7 +34,7 @@ void open_reports(const report_settings& settings) { run_every_report(report_ste
 
 void report_call(const completed_call& call) { run_every_report(report_step::take_call, {nullptr, &call}); }
 
-void close_reports() { run_every_report(report_step::close, {}); }
+void close_reports(const date_span& log_dates) { run_every_report(report_step::close, {nullptr, nullptr, &log_dates}); }
 
 void print_reports_after_run() { run_every_report(report_step::after_run, {}); }
 

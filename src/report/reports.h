@@ -49,11 +49,22 @@ struct completed_call {
     std::int32_t online_seconds;           // online time in seconds ("error" counts 0)
     float cost;                            // the call's cost
     bool priced;                           // a row of the tariff file priced it
+    const char* prefix;                    // the dialling prefix it was priced by ("0221-"), or nullptr
     long downloads;                        // number of downloads
     long uploads;                          // number of uploads
     const transfer_entry* first_download;  // the downloads in arrival order, or nullptr
     const transfer_entry* first_upload;    // the uploads in arrival order, or nullptr
 };
+
+/// Which calls the page lists (--html-calls).
+enum class html_calls_rule {
+    by_count,  // every call of a period of at most 2,000; else the most expensive and the longest
+    all,       // every call, grouped by month
+    none,      // no call
+};
+
+/// The default name of the call list, which the page points to.
+inline constexpr char default_call_list_name[] = "KORVEN.TLC";
 
 /// What the reports take from the command line; a path is nullptr when not given.
 struct report_settings {
@@ -67,14 +78,19 @@ struct report_settings {
     const char* csv_path;         // --csv: one row per call
     const char* transfers_path;   // --transfers: one row per transfer
     const char* html_path;        // --html: the page
+    html_calls_rule html_calls;   // --html-calls: which calls the page lists
+    const char* currency;         // --currency: shown after every cost of the page, or nullptr
+    const char* version;          // the program's version, for the page's footer
+    const char* log_name;         // the usage log's name, for the page's footer (set by the log pass)
 };
 
 /// Opens every report the settings ask for, once the usage log is open and protected.
 void open_reports(const report_settings& settings);
 /// Hands one completed call inside the period to every report.
 void report_call(const completed_call& call);
-/// Writes what the reports still hold and closes their files.
-void close_reports();
+/// Writes what the reports still hold and closes their files; `log_dates` spans the dates of every
+/// call of the log that could be read, inside the period or not.
+void close_reports(const date_span& log_dates);
 /// What the reports print after the run's "Done" (the month table).
 void print_reports_after_run();
 /// The file of the split log that takes a session kept, or one removed; not open without the split.

@@ -22,10 +22,11 @@ enum class report_step {
     reset,      // close and forget everything; for tests and the end of a run
 };
 
-/// What a step hands a report: the settings to open with, the call to take.
+/// What a step hands a report: the settings to open with, the call to take, the log's span at the end.
 struct report_input {
-    const report_settings* settings;  // at report_step::open, else nullptr
-    const completed_call* call;       // at report_step::take_call, else nullptr
+    const report_settings* settings;       // at report_step::open, else nullptr
+    const completed_call* call;            // at report_step::take_call, else nullptr
+    const date_span* log_dates = nullptr;  // at report_step::close, else nullptr
 };
 
 /// The entry point of each row: what the report does at a step.

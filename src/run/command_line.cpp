@@ -1,5 +1,6 @@
 #include "run/command_line.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -79,6 +80,8 @@ enum class option_kind {
     path,       // =FILE, not empty
     from_date,  // =DATE, the first day of the period
     to_date,    // =DATE, the last day of the period
+    calls,      // =all or =none: which calls the page lists
+    currency,   // =TEXT, a few bytes without control characters
 };
 
 struct option_row {
@@ -96,6 +99,8 @@ constexpr option_row option_table[] = {
     {"--csv", option_kind::path, nullptr, &run_settings::csv_path},
     {"--transfers", option_kind::path, nullptr, &run_settings::transfers_path},
     {"--html", option_kind::path, nullptr, &run_settings::html_path},
+    {"--html-calls", option_kind::calls, nullptr, nullptr},
+    {"--currency", option_kind::currency, nullptr, &run_settings::currency},
     {"--check-tariffs", option_kind::flag, &run_settings::check_tariffs, nullptr},
 };
 
@@ -137,6 +142,36 @@ bool take_path(const option_row& row, const char* argument, const char* value, r
     return true;
 }
 
+bool take_html_calls(const option_row& row, const char* argument, const char* value, run_settings& settings) {
+    if (value == nullptr || *value == '\0') {
+        print_error(msg::option_needs_value, argument, std::string(row.name).c_str());
+        return false;
+    }
+    if (std::strcmp(value, "all") != 0 && std::strcmp(value, "none") != 0) {
+        print_error(msg::html_calls_choice, value);
+        return false;
+    }
+    settings.html_calls = value[0] == 'a' ? html_calls_rule::all : html_calls_rule::none;
+    return true;
+}
+
+constexpr std::size_t longest_currency = 8;  // bytes: "DM", "NLG", "EUR", a UTF-8 sign or two
+
+bool take_currency(const option_row& row, const char* argument, const char* value, run_settings& settings) {
+    if (value == nullptr || *value == '\0') {
+        print_error(msg::option_needs_value, argument, std::string(row.name).c_str());
+        return false;
+    }
+    std::string_view text(value);
+    if (text.size() > longest_currency || std::any_of(text.begin(), text.end(), [](char c) {
+            return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
+        })) {
+        print_error(msg::currency_too_long, value);
+        return false;
+    }
+    return take_path(row, argument, value, settings);
+}
+
 bool take_option(const option_row& row, const char* argument, run_settings& settings) {
     const char* value = argument[row.name.size()] == '=' ? argument + row.name.size() + 1 : nullptr;
     switch (row.kind) {
@@ -150,6 +185,8 @@ bool take_option(const option_row& row, const char* argument, run_settings& sett
         case option_kind::path: return take_path(row, argument, value, settings);
         case option_kind::from_date:
         case option_kind::to_date: return take_date(row, argument, value, settings.dates);
+        case option_kind::calls: return take_html_calls(row, argument, value, settings);
+        case option_kind::currency: return take_currency(row, argument, value, settings);
     }
     return false;
 }
@@ -186,7 +223,7 @@ void release_settings(run_settings& settings) {
     for (char* run_settings::*path :
          {&run_settings::log_path, &run_settings::call_list_path, &run_settings::kept_path, &run_settings::removed_path,
           &run_settings::statistics_path, &run_settings::tariff_path, &run_settings::csv_path,
-          &run_settings::transfers_path, &run_settings::html_path}) {
+          &run_settings::transfers_path, &run_settings::html_path, &run_settings::currency}) {
         release_memory(settings.*path);
     }
     settings = run_settings{};

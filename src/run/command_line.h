@@ -2,6 +2,7 @@
 // plain record that the run hands down, each part taking what it needs.
 #pragma once
 
+#include "report/reports.h"
 #include "timetext/calendar.h"
 
 namespace korven {
@@ -22,7 +23,10 @@ struct run_settings {
     char* csv_path;         // --csv=FILE: one row per call
     char* transfers_path;   // --transfers=FILE: one row per transfer
     char* html_path;        // --html=FILE: the report as a web page
+    char* currency;         // --currency=TEXT: shown after every cost of the page
     bool check_tariffs;     // --check-tariffs: only say how the tariff file reads
+    // --html-calls=all|none: which calls the page lists
+    html_calls_rule html_calls;
 };
 
 /// Reads the arguments after the program's name into `settings`, which starts empty: a long option

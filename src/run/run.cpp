@@ -11,6 +11,10 @@
 #include "tariff/tariff.h"
 #include "tariff/tariff_check.h"
 
+#ifndef KORVEN_VERSION
+#define KORVEN_VERSION "unknown"
+#endif
+
 namespace korven {
 
 namespace {
@@ -22,8 +26,10 @@ analysis_settings analysis_part(const run_settings& given) {
 }
 
 report_settings report_part(const run_settings& given) {
-    return {given.call_list_path, given.kept_path, given.removed_path, given.statistics_path, given.split_enabled,
-            given.dates,          given.monthly,   given.csv_path,     given.transfers_path,  given.html_path};
+    return {given.call_list_path, given.kept_path, given.removed_path, given.statistics_path,
+            given.split_enabled,  given.dates,     given.monthly,      given.csv_path,
+            given.transfers_path, given.html_path, given.html_calls,   given.currency,
+            KORVEN_VERSION,       nullptr};  // the log pass names the usage log
 }
 
 exit_status run_once(int argument_count, const char* const* arguments) {

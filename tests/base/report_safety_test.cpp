@@ -35,18 +35,18 @@ using testing_support::program_outcome;
 using testing_support::read_file;
 using testing_support::run_program;
 
-// A session with one completed call to a system of its own, in the log's own CR LF.
-std::string session(int number) {
-    std::string system = "System " + std::to_string(number % 500);
+// A session with one completed call to one of `systems` systems, in the log's own CR LF.
+std::string session(int number, int systems = 500) {
+    std::string system = "System " + std::to_string(number % systems);
     return crlf("91-11-14 19:00:00 Telix Usage Log Opened.\n91-11-14 19:00:05 ++ At phone #  : 020-" +
                 std::to_string(1000 + number) + "\n91-11-14 19:00:10 Connected with : " + system +
                 "\n91-11-14 19:07:20 Elapsed time online 00:07:10\n91-11-14 19:08:00 Telix Usage Log Closed.\n");
 }
 
-std::string sessions(int count) {
+std::string sessions(int count, int systems = 500) {
     std::string log;
     for (int i = 0; i < count; ++i) {
-        log += session(i);
+        log += session(i, systems);
     }
     return log;
 }
@@ -554,10 +554,11 @@ TEST_F(ReportSafety, MemoryThatRunsOutLeavesTheReportsThatWouldLackSomething) {
         std::vector<const char*> kept;  // reports that keep their previous contents
         const char* message;            // what the error stream begins with
     } cases[] = {
-        {"a page of many calls",
-         sessions(100000),
+        // The page holds no more calls than it shows, but every system, in its list.
+        {"a page of many systems",
+         sessions(100000, 100000),
          {"--html=h.html"},
-         48L << 20,
+         64L << 20,
          {"h.html"},
          "\nNot enough memory for the HTML report h.html: it keeps its previous contents\nError writing h.html"},
         {"a split of one long session",
