@@ -26,10 +26,42 @@ inline constexpr char from_after_to[] = "\nRefusing --from and --to: the first d
 inline constexpr char option_needs_file[] = "\nRefusing %s: the option needs a file name, as in %s=FILE";
 inline constexpr char option_takes_no_value[] = "\nRefusing %s: the option takes no value";
 inline constexpr char undated_calls[] = "\nCalls outside the period because their date cannot be read: %ld";
+inline constexpr char unknown_option[] = "\nRefusing %s: no such option, did you mean %s?";
+inline constexpr char cannot_write[] = "\nCannot write %s: %s";
+inline constexpr char default_in_other_case[] = "\nNo %s here: reading %s, the one file of that name in another letter case";
 inline constexpr char no_memory_for_html[] =
     "\nNot enough memory for the HTML report %s: it keeps its previous contents";
 
 // Standard output stream.
+inline constexpr char usage[] =
+    "Usage: korven [switches] [options]\n"
+    "Reads the Telix usage log and writes the call list, the statistics and the reports asked for.\n"
+    "\n"
+    "Switches (a path follows its letter without a blank):\n"
+    "  /UFILE  the usage log (default TELIX.USE)\n"
+    "  /TFILE  the call list (default KORVEN.TLC)\n"
+    "  /SFILE  the statistics (default KORVEN.STT)\n"
+    "  /$FILE  the tariff file (default KORVEN.PAY); also /\xC2\xA3" "FILE\n"
+    "  /PFILE  the kept sessions (default KORVEN.USE), splitting the log\n"
+    "  /DFILE  the removed sessions (default KORVEN.TRS), splitting the log\n"
+    "  /M      split the log, asking about every session\n"
+    "  /x      print the free memory around every session\n"
+    "\n"
+    "Options:\n"
+    "  --from=DATE, --to=DATE  only the calls of these days (YYYY-MM-DD, YY-MM-DD, YYYY-MM or YYYY)\n"
+    "  --monthly               the totals month by month after the run\n"
+    "  --csv=FILE              one row per call, for spreadsheets (- for standard output)\n"
+    "  --transfers=FILE        one row per file transfer (- for standard output)\n"
+    "  --html=FILE             a web page with the calls and charts (- for standard output)\n"
+    "  --tariffs=FILE          the tariff file, as /$FILE\n"
+    "  --check-tariffs         only say how the tariff file reads\n"
+    "  --summary               the summary of the run on standard error, even off a terminal\n"
+    "  --help, -h, /?          this text\n"
+    "  --version               the version\n"
+    "A value may also follow its option after a blank: --from 1991.\n"
+    "\n"
+    "Example: korven --from=1991 --monthly\n";
+inline constexpr char version[] = "korven %s\nMIT License, Copyright (c) 2026 KORVEN developers\n";
 inline constexpr char done[] = "\nDone\n";
 inline constexpr char keep_question[] = "\nKeep lines [Y/n] ? (Default : yes)\n";
 inline constexpr char free_memory[] = "%lu         \n";

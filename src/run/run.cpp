@@ -32,6 +32,15 @@ exit_status run_once(int argument_count, const char* const* arguments) {
         reset_all_state();
         return status_option_refused;
     }
+    if (settings.show_help || settings.show_version) {
+        if (settings.show_help) {
+            print_out(msg::usage);
+        } else {
+            print_out(msg::version, KORVEN_VERSION);
+        }
+        reset_all_state();
+        return status_success;
+    }
     if (settings.check_tariffs) {
         exit_status status = check_tariffs(settings.tariff_path) == 0 ? status_success : status_report_lost;
         reset_all_state();

@@ -1,0 +1,133 @@
+// Whole command lines and what the program does with them: the usage, the version, options refused
+// before anything is read, both forms of a value, and the ways of naming the tariff file.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "support/program_run.h"
+
+namespace fs = std::filesystem;
+
+namespace korven {
+namespace {
+
+using testing_support::file_bytes;
+using testing_support::folder_files;
+using testing_support::program_call;
+using testing_support::run_program;
+
+// One call of 00:10:00 to prefix 020-, priced 2.75 by RATES.PAY; no KORVEN.PAY.
+const std::string log_text =
+    "91-11-14 19:00:00 Telix Usage Log Opened.\r\n"
+    "91-11-14 19:03:40 Connected with : Harbour Lights BBS\r\n"
+    "91-11-14 19:03:40 At phone # 020-6241187\r\n"
+    "91-11-14 19:13:40 Elapsed time online 00:10:00\r\n"
+    "91-11-14 19:20:00 Telix Usage Log Closed.\r\n";
+const std::string rates = "020- 00:00 24:00 1 0.25 1 0.25\r\n";
+
+class CommandOutcomes : public testing::Test {
+protected:
+    void SetUp() override {
+        folder_ = fs::temp_directory_path() /
+                  ("korven-outcomes-" + std::to_string(getpid()) + "-" + std::to_string(++runs_)) / "work";
+        fs::remove_all(folder_.parent_path());
+        fs::create_directories(folder_);
+        write("TELIX.USE", log_text);
+        write("RATES.PAY", rates);
+    }
+    void TearDown() override { fs::remove_all(folder_.parent_path()); }
+
+    void write(const std::string& name, const std::string& bytes) {
+        std::ofstream(folder_ / name, std::ios::binary) << bytes;
+    }
+
+    fs::path folder_;
+    static inline int runs_ = 0;
+};
+
+program_call with(const std::vector<std::string>& arguments) {
+    program_call call;
+    call.arguments = arguments;
+    return call;
+}
+
+std::string cost_of_the_call(const std::string& call_list) {
+    return call_list.size() >= 6 ? call_list.substr(call_list.size() - 6) : call_list;
+}
+
+TEST_F(CommandOutcomes, HelpAndVersionPrintAloneAndTouchNothing) {
+    struct {
+        std::vector<std::string> arguments;
+        std::string out_begins;
+    } cases[] = {
+        {{"--help"}, "Usage: korven"},
+        {{"-h"}, "Usage: korven"},
+        {{"/?"}, "Usage: korven"},
+        {{"/TCALLS", "--frmo=1", "--help"}, "Usage: korven"},
+        {{"--version"}, "korven 1."},
+    };
+    auto before = folder_files(folder_);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.front() + " ... " + c.arguments.back());
+        auto outcome = run_program(folder_, with(c.arguments));
+        EXPECT_EQ(0, outcome.status);
+        EXPECT_EQ(0U, outcome.out.find(c.out_begins)) << outcome.out;
+        EXPECT_EQ("", outcome.err);
+        EXPECT_EQ(before, folder_files(folder_));
+    }
+    EXPECT_NE(std::string::npos, run_program(folder_, with({"--version"})).out.find("MIT License"));
+    EXPECT_NE(std::string::npos, run_program(folder_, with({"--help"})).out.find("--check-tariffs"));
+}
+
+TEST_F(CommandOutcomes, AnUnknownOptionIsRefusedBeforeAnythingIsReadOrWritten) {
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"--frmo=1991"}, "\nRefusing --frmo=1991: no such option, did you mean --from?"},
+        {{"--FROM=1991", "--monthly"}, "\nRefusing --FROM=1991: no such option, did you mean --from?"},
+        {{"/$RATES.PAY", "--montly"}, "\nRefusing --montly: no such option, did you mean --monthly?"},
+        {{"--html", "page.html", "--sumary"}, "\nRefusing --sumary: no such option, did you mean --summary?"},
+    };
+    auto before = folder_files(folder_);
+    for (const auto& [arguments, message] : cases) {
+        SCOPED_TRACE(message);
+        auto outcome = run_program(folder_, with(arguments));
+        EXPECT_EQ(2, outcome.status);
+        EXPECT_EQ("", outcome.out);
+        EXPECT_EQ(message, outcome.err);
+        EXPECT_EQ(before, folder_files(folder_));
+    }
+}
+
+TEST_F(CommandOutcomes, EveryWayOfNamingTheTariffFilePricesTheCall) {
+    const std::vector<std::string> cases[] = {
+        {"/$RATES.PAY"}, {"/\x9CRATES.PAY"}, {"/\xC2\xA3RATES.PAY"}, {"--tariffs=RATES.PAY"}, {"--tariffs", "RATES.PAY"},
+    };
+    for (const auto& arguments : cases) {
+        SCOPED_TRACE(arguments.front());
+        auto outcome = run_program(folder_, with(arguments));
+        EXPECT_EQ(0, outcome.status);
+        EXPECT_EQ("\nDone\n", outcome.out);
+        EXPECT_EQ("", outcome.err);  // no word of a missing KORVEN.PAY
+        EXPECT_EQ("  2.75", cost_of_the_call(file_bytes(folder_ / "KORVEN.TLC")));
+    }
+}
+
+TEST_F(CommandOutcomes, AValueTakesEitherForm) {
+    for (const auto& arguments : {std::vector<std::string>{"/$RATES.PAY", "--from=1992", "--csv=calls.csv"},
+                                  std::vector<std::string>{"/$RATES.PAY", "--from", "1992", "--csv", "calls.csv"}}) {
+        SCOPED_TRACE(arguments[1]);
+        fs::remove(folder_ / "calls.csv");
+        auto outcome = run_program(folder_, with(arguments));
+        EXPECT_EQ(0, outcome.status);
+        EXPECT_EQ("", outcome.err);
+        // The one call of 1991 lies outside the period: the export holds its header alone.
+        EXPECT_EQ("date,time,phone,system,online seconds,online,cost,downloads,uploads\r\n",
+                  file_bytes(folder_ / "calls.csv"));
+    }
+}
+
+}  // namespace
+}  // namespace korven
