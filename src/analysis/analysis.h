@@ -51,6 +51,9 @@ struct analysis_state {
     bool call_finished = true;                       // no call is open
     bool session_has_no_call = true;                 // the current session has shown no call activity yet
     long undated_calls = 0;                          // calls left out of a limited period: their date cannot be read
+    bool any_dated = false;                          // a call of the log, in the period or not, has a date
+    calendar_date first_date{};                      // the earliest such date
+    calendar_date last_date{};                       // the latest
     analysis_settings settings{};                    // the settings of the run
     text_reader log;                                 // the usage log
 };

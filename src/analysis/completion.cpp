@@ -1,4 +1,5 @@
 // Completing a call: its online time settled, its price, the period, and the one record for the reports.
+#include <algorithm>
 #include <cstring>
 
 #include "analysis/analysis.h"
@@ -48,6 +49,7 @@ completed_call completed(const call_fields& call) {
     done.date_known = read_log_date(call.date, done.date);
     done.time = call.time;
     done.phone = call.phone;
+    done.prefix = "";
     done.name = call.name;
     done.online = call.online;
     done.online_seconds = parse_clock_text(call.online);
@@ -60,13 +62,25 @@ completed_call completed(const call_fields& call) {
     return done;
 }
 
-// Makes sure the call has an online time (or "error") and prices it.
-void settle_call() {
+// Makes sure the call has an online time (or "error") and prices it by its prefix, which it
+// leaves in `prefix` (empty for none).
+void settle_call(char (&prefix)[sizeof(call_fields::phone) + 1]) {
     call_fields& call = analysis.call_record;
     settle_online_time(call);
-    char prefix[sizeof(call_fields::phone) + 1];
     bool has_prefix = dialling_prefix(call.phone, prefix);
+    if (!has_prefix) {
+        prefix[0] = '\0';
+    }
     price_call(tariffs.tariff_list, has_prefix ? prefix : nullptr, call.time, call.online);
+}
+
+// The first and the last date of the whole log, whatever the period.
+void note_log_date(const completed_call& call) {
+    if (call.date_known) {
+        analysis.first_date = analysis.any_dated ? std::min(analysis.first_date, call.date) : call.date;
+        analysis.last_date = analysis.any_dated ? std::max(analysis.last_date, call.date) : call.date;
+        analysis.any_dated = true;
+    }
 }
 
 }  // namespace
@@ -75,8 +89,11 @@ void finish_call() {
     if (analysis.call_finished) {
         return;
     }
-    settle_call();
+    char prefix[sizeof(call_fields::phone) + 1];
+    settle_call(prefix);
     completed_call call = completed(analysis.call_record);
+    call.prefix = prefix;
+    note_log_date(call);
     // A call outside the period is settled and closed, but leaves no trace in any report.
     const period& dates = analysis.settings.dates;
     if (!is_limited(dates) || (call.date_known && in_period(dates, call.date))) {

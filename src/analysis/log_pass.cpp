@@ -44,7 +44,7 @@ bool analyse_log(const analysis_settings& settings, const report_settings& repor
         print_error(msg::undated_calls, analysis.undated_calls);
     }
     close_reader(analysis.log);
-    close_reports();
+    close_reports({analysis.any_dated, analysis.first_date, analysis.last_date, analysis.undated_calls});
     return true;
 }
 
@@ -57,6 +57,9 @@ void reset_analysis_state() {
     analysis.call_finished = true;
     analysis.session_has_no_call = true;
     analysis.undated_calls = 0;
+    analysis.any_dated = false;
+    analysis.first_date = calendar_date{};
+    analysis.last_date = calendar_date{};
     analysis.settings = analysis_settings{};
 }
 

@@ -13,10 +13,19 @@ namespace korven {
 namespace {
 
 struct file_state {
-    long reports_lost;  // reports that could be opened under no name
+    long reports_lost;                            // reports that could be opened under no name
+    const char* opened[temporary_slots];          // the names of the reports opened, for the summary
+    std::size_t opened_count;                     // how many of them
 };
 
+
 file_state files{};
+
+void note_opened(const char* name) {
+    if (files.opened_count < temporary_slots) {
+        files.opened[files.opened_count++] = name;
+    }
+}
 
 }  // namespace
 
@@ -55,6 +64,7 @@ namespace {
 bool open_given_report(text_writer& writer, const char* path) {
     report_opening opening = open_report(writer, path);
     if (opening == report_opening::opened) {
+        note_opened(path);
         return true;
     }
     const char* refusal = refusal_message(opening);
@@ -73,6 +83,7 @@ bool open_for_writing(text_writer& writer, const char* path, const char* default
     }
     report_opening opening = open_report(writer, default_name);
     if (opening == report_opening::opened) {
+        note_opened(default_name);
         return true;
     }
     if (const char* refusal = refusal_message(opening)) {
@@ -90,6 +101,10 @@ bool open_export_for_writing(text_writer& writer, const char* path) {
     ++files.reports_lost;
     return false;
 }
+
+std::size_t reports_opened() { return files.opened_count; }
+
+const char* report_opened(std::size_t index) { return files.opened[index]; }
 
 bool every_report_written() {
     return files.reports_lost == 0 && files_not_written_whole() == 0 && reports_not_committed() == 0;

@@ -23,6 +23,11 @@ bool open_export_for_writing(text_writer& writer, const char* path);
 /// is taken for a standard stream; does nothing when all three are open.
 void open_standard_descriptors();
 
+/// The reports opened so far in this run, under the name each was opened by (the path or the default
+/// name; valid while the settings of the run are), in the order they were opened.
+std::size_t reports_opened();
+const char* report_opened(std::size_t index);
+
 /// Whether every report of the run was opened under some name and written whole.
 bool every_report_written();
 /// Forgets the protected files, the reports and the lost ones, and removes any temporary left; for a fresh run.

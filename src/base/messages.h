@@ -29,6 +29,20 @@ inline constexpr char undated_calls[] = "\nCalls outside the period because thei
 inline constexpr char unknown_option[] = "\nRefusing %s: no such option, did you mean %s?";
 inline constexpr char cannot_write[] = "\nCannot write %s: %s";
 inline constexpr char default_in_other_case[] = "\nNo %s here: reading %s, the one file of that name in another letter case";
+// The summary of the run, on the standard error stream after everything else.
+inline constexpr char summary_heading[] = "\nSummary of the run";
+inline constexpr char summary_calls[] = "\n  Calls reported (%s): %ld, online %s, cost %s";
+inline constexpr char summary_unpriced[] =
+    "\n  Calls with an online time that cost nothing, as no tariff row matches their prefix: %ld";
+inline constexpr char summary_unpriced_prefix[] = "\n    %s: %ld";
+inline constexpr char summary_error_time[] = "\n  Calls whose online time is \"error\": %ld";
+inline constexpr char summary_tariff_mistakes[] =
+    "\n  Likely mistakes in the tariff file: %d; run korven --check-tariffs";
+inline constexpr char summary_undated[] = "\n  Calls whose date cannot be read: %ld";
+inline constexpr char summary_empty_period[] = "\n  The period holds no call; the calls of the log run from %s to %s";
+inline constexpr char summary_file[] = "\n  Written: %s";
+inline constexpr char summary_file_lost[] = "\n  Not every report was written whole: see the messages above";
+inline constexpr char summary_end[] = "\n";
 inline constexpr char no_memory_for_html[] =
     "\nNot enough memory for the HTML report %s: it keeps its previous contents";
 

@@ -44,6 +44,7 @@ struct completed_call {
     calendar_date date;                    // the date with its four-digit year, when date_known
     const char* time;                      // clock time of the connection
     const char* phone;                     // number dialled, whole
+    const char* prefix;                    // the dialling prefix it was priced by ("020-"), "" for none
     const char* name;                      // the system's whole name, leading blank included
     const char* online;                    // online time as the call list shows it (or "error")
     std::int32_t online_seconds;           // online time in seconds ("error" counts 0)
@@ -67,6 +68,16 @@ struct report_settings {
     const char* csv_path;         // --csv: one row per call
     const char* transfers_path;   // --transfers: one row per transfer
     const char* html_path;        // --html: the page
+    bool summary;                 // the summary of the run after the month table, on standard error
+    int tariff_mistakes;          // the tariff file's likely mistakes, counted for the summary
+};
+
+/// What the log held beyond the calls of the period, for the summary at the end of the log.
+struct log_facts {
+    bool any_dated;             // a call of the log has a date that can be read: the two dates hold
+    calendar_date first_date;   // the earliest date of a call in the whole log
+    calendar_date last_date;    // the latest
+    long undated_left_out;      // calls left out of a limited period: their date cannot be read
 };
 
 /// Opens every report the settings ask for, once the usage log is open and protected.
@@ -74,7 +85,7 @@ void open_reports(const report_settings& settings);
 /// Hands one completed call inside the period to every report.
 void report_call(const completed_call& call);
 /// Writes what the reports still hold and closes their files.
-void close_reports();
+void close_reports(const log_facts& log);
 /// What the reports print after the run's "Done" (the month table).
 void print_reports_after_run();
 /// The file of the split log that takes a session kept, or one removed; not open without the split.

@@ -6,6 +6,7 @@
 #include "base/files.h"
 #include "base/messages.h"
 #include "base/report_files.h"
+#include "base/terminal.h"
 #include "report/reports.h"
 #include "run/command_line.h"
 #include "tariff/tariff.h"
@@ -21,9 +22,21 @@ analysis_settings analysis_part(const run_settings& given) {
     return {given.log_path, given.split_enabled, given.manual_mode, given.memory_report, given.dates};
 }
 
+// The summary is said where a user reads it, or wherever it is asked for.
 report_settings report_part(const run_settings& given) {
-    return {given.call_list_path, given.kept_path, given.removed_path, given.statistics_path, given.split_enabled,
-            given.dates,          given.monthly,   given.csv_path,     given.transfers_path,  given.html_path};
+    bool summary = given.summary || is_terminal(standard_error);
+    return {given.call_list_path,
+            given.kept_path,
+            given.removed_path,
+            given.statistics_path,
+            given.split_enabled,
+            given.dates,
+            given.monthly,
+            given.csv_path,
+            given.transfers_path,
+            given.html_path,
+            summary,
+            summary ? count_tariff_mistakes(given.tariff_path) : 0};
 }
 
 exit_status run_once(int argument_count, const char* const* arguments) {

@@ -7,6 +7,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -255,8 +256,9 @@ TEST_F(Terminal, AsksForOneKeyWithoutEchoAndDiscardsTypeAhead) {
     int status = run.wait_for_end();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 
-    // No answer was echoed, and the terminal is as the program found it.
+    // No answer was echoed (up to Done: the summary follows), and the terminal is as the program found it.
     std::string screen = run.screen();
+    screen.erase(std::min(screen.size(), screen.find("Done")));
     for (std::size_t at; (at = screen.find(question)) != std::string::npos;) {
         screen.erase(at, question.size());
     }
