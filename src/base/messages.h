@@ -35,7 +35,7 @@ inline constexpr char summary_calls[] = "\n  Calls reported (%s): %ld, online %s
 inline constexpr char summary_unpriced[] =
     "\n  Calls with an online time that cost nothing, as no tariff row matches their prefix: %ld";
 inline constexpr char summary_unpriced_prefix[] = "\n    %s: %ld";
-inline constexpr char summary_error_time[] = "\n  Calls whose online time is \"error\": %ld";
+inline constexpr char summary_error_time[] = "\n  Calls with the online time error: %ld";
 inline constexpr char summary_tariff_mistakes[] =
     "\n  Likely mistakes in the tariff file: %d; run korven --check-tariffs";
 inline constexpr char summary_undated[] = "\n  Calls whose date cannot be read: %ld";

@@ -55,7 +55,7 @@ const std::string whole_log_summary =
     "\n  Calls with an online time that cost nothing, as no tariff row matches their prefix: 3"
     "\n    089-: 2"
     "\n    0049-: 1"
-    "\n  Calls whose online time is \"error\": 1"
+    "\n  Calls with the online time error: 1"
     "\n  Likely mistakes in the tariff file: 2; run korven --check-tariffs"
     "\n  Calls whose date cannot be read: 1"
     "\n  Written: KORVEN.TLC"
