@@ -21,6 +21,8 @@ struct file_state {
 
 file_state files{};
 
+constexpr char standard_output_name[] = "-";  // the FILE of an export that means the standard output
+
 void note_opened(const char* name) {
     if (files.opened_count < temporary_slots) {
         files.opened[files.opened_count++] = name;
@@ -95,8 +97,17 @@ bool open_for_writing(text_writer& writer, const char* path, const char* default
 }
 
 bool open_export_for_writing(text_writer& writer, const char* path) {
-    if (open_given_report(writer, path)) {
+    bool to_standard_output = std::strcmp(path, standard_output_name) == 0;
+    report_opening opening = to_standard_output ? open_standard_output(writer, path) : open_report(writer, path);
+    if (opening == report_opening::opened) {
+        note_opened(path);
         return true;
+    }
+    // Our own options say why; the messages of the switches stay as they always were.
+    if (const char* refusal = refusal_message(opening)) {
+        print_error(refusal, path);
+    } else {
+        print_error(msg::cannot_write, path, std::strerror(errno));
     }
     ++files.reports_lost;
     return false;
@@ -112,6 +123,7 @@ bool every_report_written() {
 
 void reset_file_state() {
     files = file_state{};
+    reset_console();
     reset_report_files();
     reset_writer_state();
 }

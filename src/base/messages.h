@@ -1,6 +1,8 @@
 // Every text the program prints on the console, in one place, and the two ways of printing.
 #pragma once
 
+#include <cstdio>
+
 namespace korven::msg {
 
 // Standard error stream.
@@ -89,7 +91,17 @@ namespace korven {
 
 /// Prints on the standard error stream, after whatever the standard output stream still holds.
 void print_error(const char* format, ...) __attribute__((format(printf, 1, 2)));
-/// Prints on the standard output stream and flushes it, so both streams keep the order of events.
+/// Prints on the console stream and flushes it, so both streams keep the order of events.
 void print_out(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+/// Where print_out prints: the standard output stream, or the standard error stream once a report
+/// is written through the standard output (the data then stays clean).
+std::FILE* console_stream();
+void move_console_to_error();
+/// Whether a print_out, or any write to stdout, failed since the last clear (it cannot be written).
+bool console_failed();
+void clear_console_failure();
+/// The console back on the standard output stream, no failure; for a fresh run.
+void reset_console();
 
 }  // namespace korven

@@ -55,7 +55,9 @@ exit_status run_once(int argument_count, const char* const* arguments) {
         return status_success;
     }
     if (settings.check_tariffs) {
-        exit_status status = check_tariffs(settings.tariff_path) == 0 ? status_success : status_report_lost;
+        // The check is a table of its own: one that cannot be written is no success either.
+        exit_status status = check_tariffs(settings.tariff_path) == 0 && !console_failed() ? status_success
+                                                                                          : status_report_lost;
         reset_all_state();
         return status;
     }
@@ -66,7 +68,12 @@ exit_status run_once(int argument_count, const char* const* arguments) {
         print_out(msg::done);
         // A report that is missing or incomplete is no success, though the log was read to its end.
         status = every_report_written() ? status_success : status_report_lost;
+        // So is a table of the run's own (the month table) that the standard output cannot take.
+        clear_console_failure();
         print_reports_after_run();
+        if (console_failed()) {
+            status = status_report_lost;
+        }
     }
     // The process ends here; releasing everything lets a test check that nothing leaked.
     reset_all_state();
