@@ -51,6 +51,8 @@ struct analysis_state {
     bool call_finished = true;                       // no call is open
     bool session_has_no_call = true;                 // the current session has shown no call activity yet
     long undated_calls = 0;                          // calls left out of a limited period: their date cannot be read
+    long sessions_closed = 0;                        // sessions closed so far, for manual mode's count
+    bool keep_every_later = false;                   // manual mode on a terminal: `a` kept this and every later one
     bool any_dated = false;                          // a call of the log, in the period or not, has a date
     calendar_date first_date{};                      // the earliest such date
     calendar_date last_date{};                       // the latest

@@ -57,6 +57,8 @@ void reset_analysis_state() {
     analysis.call_finished = true;
     analysis.session_has_no_call = true;
     analysis.undated_calls = 0;
+    analysis.sessions_closed = 0;
+    analysis.keep_every_later = false;
     analysis.any_dated = false;
     analysis.first_date = calendar_date{};
     analysis.last_date = calendar_date{};

@@ -350,4 +350,25 @@ TEST_F(Terminal, QuestionGoesOnAfterCtrlZ) {
     EXPECT_EQ(session("Settings one", 3000), read_file(folder / "KORVEN.TRS"));
 }
 
+TEST_F(Terminal, NamesEachSessionSaysTheAnswerAndAKeepsEveryLaterOne) {
+    terminal_run run(folder);
+    ASSERT_TRUE(run.read_until("\r\nSession 1, 88-05-29 08:00:00\r\n"));
+    ASSERT_TRUE(run.read_until(question));
+    ASSERT_TRUE(run.wait_for_single_key_mode());
+    run.type("n");
+    ASSERT_TRUE(run.read_until("removed\r\n"));
+    ASSERT_TRUE(run.read_until("\r\nSession 2, 88-05-29 08:00:00\r\n"));
+    ASSERT_TRUE(run.read_until(question));
+    ASSERT_TRUE(run.wait_for_single_key_mode());
+    run.type("a");
+    ASSERT_TRUE(run.read_until("kept\r\n"));
+    ASSERT_TRUE(run.read_until("Done"));
+    int status = run.wait_for_end();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(std::string::npos, run.screen().find("Session 3")) << "asked after a";
+    EXPECT_EQ(session("Settings two", 0) + session("Settings three", 0) + session("Settings four", 0),
+              read_file(folder / "KORVEN.USE"));
+    EXPECT_EQ(session("Settings one", 3000), read_file(folder / "KORVEN.TRS"));
+}
+
 }  // namespace
