@@ -2,8 +2,13 @@
 
 #include <cerrno>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <string>
 
 #include "base/memory.h"
 #include "base/messages.h"
@@ -53,11 +58,38 @@ bool open_for_reading(text_reader& reader, const char* path, const char* default
         print_error(msg::cannot_open_path, path);
         print_error(msg::trying_default, default_name);
     }
-    if (open_reader(reader, default_name)) {
+    if (open_reader(reader, default_name) || open_default_in_other_case(reader, default_name, true)) {
         return true;
     }
     print_error(msg::cannot_open_default, default_name);
     return false;
+}
+
+bool open_default_in_other_case(text_reader& reader, const char* default_name, bool say) {
+    struct stat status {};
+    if (::stat(default_name, &status) == 0 || errno != ENOENT) {
+        return false;  // the file is there, though it cannot be read
+    }
+    DIR* folder = opendir(".");
+    if (folder == nullptr) {
+        return false;
+    }
+    std::string found;
+    int matches = 0;
+    while (const dirent* entry = readdir(folder)) {
+        if (strcasecmp(entry->d_name, default_name) == 0) {
+            found = entry->d_name;
+            ++matches;
+        }
+    }
+    closedir(folder);
+    if (matches != 1 || !open_reader(reader, found.c_str())) {
+        return false;
+    }
+    if (say) {
+        print_error(msg::default_in_other_case, default_name, found.c_str());
+    }
+    return true;
 }
 
 namespace {

@@ -129,5 +129,25 @@ TEST_F(CommandOutcomes, AValueTakesEitherForm) {
     }
 }
 
+TEST_F(CommandOutcomes, ADefaultInputUnderAnotherLetterCaseIsReadWhenItIsTheOnlyOne) {
+    fs::rename(folder_ / "TELIX.USE", folder_ / "telix.use");
+    fs::rename(folder_ / "RATES.PAY", folder_ / "Korven.Pay");
+    auto outcome = run_program(folder_, with({}));
+    EXPECT_EQ(0, outcome.status);
+    EXPECT_EQ(
+        "\nNo KORVEN.PAY here: reading Korven.Pay, the one file of that name in another letter case"
+        "\nNo TELIX.USE here: reading telix.use, the one file of that name in another letter case",
+        outcome.err);
+    EXPECT_EQ("  2.75", cost_of_the_call(file_bytes(folder_ / "KORVEN.TLC")));
+    // A given path is no default name; and of two candidates neither is taken.
+    write("Telix.Use", log_text);
+    fs::remove(folder_ / "KORVEN.TLC");
+    auto two = run_program(folder_, with({"/Utelix.log"}));
+    EXPECT_EQ(255, two.status);
+    EXPECT_TRUE(two.err.ends_with("\nCannot open telix.log file\nTrying default TELIX.USE\nCannot open default TELIX.USE"))
+        << two.err;
+    EXPECT_FALSE(fs::exists(folder_ / "KORVEN.TLC"));
+}
+
 }  // namespace
 }  // namespace korven
