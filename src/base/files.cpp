@@ -18,11 +18,10 @@ namespace korven {
 namespace {
 
 struct file_state {
-    long reports_lost;                            // reports that could be opened under no name
-    const char* opened[temporary_slots];          // the names of the reports opened, for the summary
-    std::size_t opened_count;                     // how many of them
+    long reports_lost;                    // reports that could be opened under no name
+    const char* opened[temporary_slots];  // the names of the reports opened, for the summary
+    std::size_t opened_count;             // how many of them
 };
-
 
 file_state files{};
 

@@ -30,7 +30,8 @@ inline constexpr char option_takes_no_value[] = "\nRefusing %s: the option takes
 inline constexpr char undated_calls[] = "\nCalls outside the period because their date cannot be read: %ld";
 inline constexpr char unknown_option[] = "\nRefusing %s: no such option, did you mean %s?";
 inline constexpr char cannot_write[] = "\nCannot write %s: %s";
-inline constexpr char default_in_other_case[] = "\nNo %s here: reading %s, the one file of that name in another letter case";
+inline constexpr char default_in_other_case[] =
+    "\nNo %s here: reading %s, the one file of that name in another letter case";
 // The summary of the run, on the standard error stream after everything else.
 inline constexpr char summary_heading[] = "\nSummary of the run";
 inline constexpr char summary_calls[] = "\n  Calls reported (%s): %ld, online %s, cost %s";
@@ -57,7 +58,8 @@ inline constexpr char usage[] =
     "  /UFILE  the usage log (default TELIX.USE)\n"
     "  /TFILE  the call list (default KORVEN.TLC)\n"
     "  /SFILE  the statistics (default KORVEN.STT)\n"
-    "  /$FILE  the tariff file (default KORVEN.PAY); also /\xC2\xA3" "FILE\n"
+    "  /$FILE  the tariff file (default KORVEN.PAY); also /\xC2\xA3"
+    "FILE\n"
     "  /PFILE  the kept sessions (default KORVEN.USE), splitting the log\n"
     "  /DFILE  the removed sessions (default KORVEN.TRS), splitting the log\n"
     "  /M      split the log, asking about every session\n"

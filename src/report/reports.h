@@ -74,10 +74,10 @@ struct report_settings {
 
 /// What the log held beyond the calls of the period, for the summary at the end of the log.
 struct log_facts {
-    bool any_dated;             // a call of the log has a date that can be read: the two dates hold
-    calendar_date first_date;   // the earliest date of a call in the whole log
-    calendar_date last_date;    // the latest
-    long undated_left_out;      // calls left out of a limited period: their date cannot be read
+    bool any_dated;            // a call of the log has a date that can be read: the two dates hold
+    calendar_date first_date;  // the earliest date of a call in the whole log
+    calendar_date last_date;   // the latest
+    long undated_left_out;     // calls left out of a limited period: their date cannot be read
 };
 
 /// Opens every report the settings ask for, once the usage log is open and protected.

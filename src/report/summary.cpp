@@ -24,16 +24,16 @@ constexpr char no_prefix_text[] = "(none)";
 constexpr char standard_output_name[] = "-";
 
 struct summary_state {
-    bool wanted;                                // the summary is to be printed
-    period dates;                               // the period of the calls reported
-    int tariff_mistakes;                        // the tariff file's likely mistakes
-    totals sums;                                // the calls reported
-    long unpriced_calls;                        // calls with an online time that no tariff row priced
+    bool wanted;                                     // the summary is to be printed
+    period dates;                                    // the period of the calls reported
+    int tariff_mistakes;                             // the tariff file's likely mistakes
+    totals sums;                                     // the calls reported
+    long unpriced_calls;                             // calls with an online time that no tariff row priced
     std::map<std::string, long> unpriced_by_prefix;  // how many of them each prefix has
-    bool prefixes_lost;                         // memory ran out for a prefix: the counts are short
-    long error_time_calls;                      // calls whose online time is "error"
-    long undated_calls;                         // reported calls whose date cannot be read
-    log_facts log;                              // what the log held beyond the period
+    bool prefixes_lost;                              // memory ran out for a prefix: the counts are short
+    long error_time_calls;                           // calls whose online time is "error"
+    long undated_calls;                              // reported calls whose date cannot be read
+    log_facts log;                                   // what the log held beyond the period
 };
 
 summary_state summary{};
@@ -66,7 +66,7 @@ std::string period_words(const period& dates) {
 // The prefixes with the most unpriced calls, ties in the order of their names.
 std::vector<std::pair<std::string, long>> most_frequent_prefixes() {
     std::vector<std::pair<std::string, long>> ranked(summary.unpriced_by_prefix.begin(),
-                                                      summary.unpriced_by_prefix.end());
+                                                     summary.unpriced_by_prefix.end());
     std::size_t named = std::min(prefixes_named, ranked.size());
     std::partial_sort(ranked.begin(), ranked.begin() + static_cast<std::ptrdiff_t>(named), ranked.end(),
                       [](const auto& a, const auto& b) { return a.second > b.second; });

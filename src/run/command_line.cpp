@@ -132,7 +132,8 @@ constexpr std::string_view help_forms[] = {"--help", "-h", "/?"};
 
 // An argument that is meant as a long option: two hyphens and a letter.
 bool looks_like_option(std::string_view argument) {
-    return argument.size() > 2 && argument.starts_with("--") && std::isalpha(static_cast<unsigned char>(argument[2]));
+    return argument.size() > 2 && argument.starts_with("--") &&
+           std::isalpha(static_cast<unsigned char>(argument[2])) != 0;
 }
 
 // The edit distance of two names, letters compared without their case (Levenshtein, one row at a time).

@@ -56,8 +56,8 @@ exit_status run_once(int argument_count, const char* const* arguments) {
     }
     if (settings.check_tariffs) {
         // The check is a table of its own: one that cannot be written is no success either.
-        exit_status status = check_tariffs(settings.tariff_path) == 0 && !console_failed() ? status_success
-                                                                                          : status_report_lost;
+        exit_status status =
+            check_tariffs(settings.tariff_path) == 0 && !console_failed() ? status_success : status_report_lost;
         reset_all_state();
         return status;
     }

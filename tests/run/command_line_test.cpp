@@ -208,9 +208,9 @@ TEST_F(LongOptions, EveryOtherArgumentKeepsTheWarningAndDoesNothing) {
 
 TEST_F(LongOptions, AnUnknownNameIsRefusedWithTheNearestOption) {
     const std::pair<const char*, const char*> cases[] = {
-        {"--frmo=1991", "--from"},   {"--FROM=1991", "--from"},   {"--month", "--monthly"},
-        {"--monthlyx", "--monthly"}, {"--csvfile", "--csv"},      {"--Check-Tariffs", "--check-tariffs"},
-        {"--tarifs=x", "--tariffs"}, {"--summray", "--summary"},  {"--HELP", "--help"},
+        {"--frmo=1991", "--from"},   {"--FROM=1991", "--from"},  {"--month", "--monthly"},
+        {"--monthlyx", "--monthly"}, {"--csvfile", "--csv"},     {"--Check-Tariffs", "--check-tariffs"},
+        {"--tarifs=x", "--tariffs"}, {"--summray", "--summary"}, {"--HELP", "--help"},
     };
     for (const auto& [argument, nearest] : cases) {
         SCOPED_TRACE(argument);

@@ -32,21 +32,21 @@ const std::string rates = "020- 00:00 24:00 1 0.25 1 0.25\r\n";
 class CommandOutcomes : public testing::Test {
 protected:
     void SetUp() override {
-        folder_ = fs::temp_directory_path() /
-                  ("korven-outcomes-" + std::to_string(getpid()) + "-" + std::to_string(++runs_)) / "work";
-        fs::remove_all(folder_.parent_path());
-        fs::create_directories(folder_);
+        folder = fs::temp_directory_path() /
+                 ("korven-outcomes-" + std::to_string(getpid()) + "-" + std::to_string(++runs)) / "work";
+        fs::remove_all(folder.parent_path());
+        fs::create_directories(folder);
         write("TELIX.USE", log_text);
         write("RATES.PAY", rates);
     }
-    void TearDown() override { fs::remove_all(folder_.parent_path()); }
+    void TearDown() override { fs::remove_all(folder.parent_path()); }
 
     void write(const std::string& name, const std::string& bytes) {
-        std::ofstream(folder_ / name, std::ios::binary) << bytes;
+        std::ofstream(folder / name, std::ios::binary) << bytes;
     }
 
-    fs::path folder_;
-    static inline int runs_ = 0;
+    fs::path folder;
+    static inline int runs = 0;
 };
 
 program_call with(const std::vector<std::string>& arguments) {
@@ -64,23 +64,21 @@ TEST_F(CommandOutcomes, HelpAndVersionPrintAloneAndTouchNothing) {
         std::vector<std::string> arguments;
         std::string out_begins;
     } cases[] = {
-        {{"--help"}, "Usage: korven"},
-        {{"-h"}, "Usage: korven"},
-        {{"/?"}, "Usage: korven"},
-        {{"/TCALLS", "--frmo=1", "--help"}, "Usage: korven"},
+        {{"--help"}, "Usage: korven"}, {{"-h"}, "Usage: korven"},
+        {{"/?"}, "Usage: korven"},     {{"/TCALLS", "--frmo=1", "--help"}, "Usage: korven"},
         {{"--version"}, "korven 1."},
     };
-    auto before = folder_files(folder_);
+    auto before = folder_files(folder);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments.front() + " ... " + c.arguments.back());
-        auto outcome = run_program(folder_, with(c.arguments));
+        auto outcome = run_program(folder, with(c.arguments));
         EXPECT_EQ(0, outcome.status);
         EXPECT_EQ(0U, outcome.out.find(c.out_begins)) << outcome.out;
         EXPECT_EQ("", outcome.err);
-        EXPECT_EQ(before, folder_files(folder_));
+        EXPECT_EQ(before, folder_files(folder));
     }
-    EXPECT_NE(std::string::npos, run_program(folder_, with({"--version"})).out.find("MIT License"));
-    EXPECT_NE(std::string::npos, run_program(folder_, with({"--help"})).out.find("--check-tariffs"));
+    EXPECT_NE(std::string::npos, run_program(folder, with({"--version"})).out.find("MIT License"));
+    EXPECT_NE(std::string::npos, run_program(folder, with({"--help"})).out.find("--check-tariffs"));
 }
 
 TEST_F(CommandOutcomes, AnUnknownOptionIsRefusedBeforeAnythingIsReadOrWritten) {
@@ -90,28 +88,29 @@ TEST_F(CommandOutcomes, AnUnknownOptionIsRefusedBeforeAnythingIsReadOrWritten) {
         {{"/$RATES.PAY", "--montly"}, "\nRefusing --montly: no such option, did you mean --monthly?"},
         {{"--html", "page.html", "--sumary"}, "\nRefusing --sumary: no such option, did you mean --summary?"},
     };
-    auto before = folder_files(folder_);
+    auto before = folder_files(folder);
     for (const auto& [arguments, message] : cases) {
         SCOPED_TRACE(message);
-        auto outcome = run_program(folder_, with(arguments));
+        auto outcome = run_program(folder, with(arguments));
         EXPECT_EQ(2, outcome.status);
         EXPECT_EQ("", outcome.out);
         EXPECT_EQ(message, outcome.err);
-        EXPECT_EQ(before, folder_files(folder_));
+        EXPECT_EQ(before, folder_files(folder));
     }
 }
 
 TEST_F(CommandOutcomes, EveryWayOfNamingTheTariffFilePricesTheCall) {
     const std::vector<std::string> cases[] = {
-        {"/$RATES.PAY"}, {"/\x9CRATES.PAY"}, {"/\xC2\xA3RATES.PAY"}, {"--tariffs=RATES.PAY"}, {"--tariffs", "RATES.PAY"},
+        {"/$RATES.PAY"},         {"/\x9CRATES.PAY"},         {"/\xC2\xA3RATES.PAY"},
+        {"--tariffs=RATES.PAY"}, {"--tariffs", "RATES.PAY"},
     };
     for (const auto& arguments : cases) {
         SCOPED_TRACE(arguments.front());
-        auto outcome = run_program(folder_, with(arguments));
+        auto outcome = run_program(folder, with(arguments));
         EXPECT_EQ(0, outcome.status);
         EXPECT_EQ("\nDone\n", outcome.out);
         EXPECT_EQ("", outcome.err);  // no word of a missing KORVEN.PAY
-        EXPECT_EQ("  2.75", cost_of_the_call(file_bytes(folder_ / "KORVEN.TLC")));
+        EXPECT_EQ("  2.75", cost_of_the_call(file_bytes(folder / "KORVEN.TLC")));
     }
 }
 
@@ -119,34 +118,35 @@ TEST_F(CommandOutcomes, AValueTakesEitherForm) {
     for (const auto& arguments : {std::vector<std::string>{"/$RATES.PAY", "--from=1992", "--csv=calls.csv"},
                                   std::vector<std::string>{"/$RATES.PAY", "--from", "1992", "--csv", "calls.csv"}}) {
         SCOPED_TRACE(arguments[1]);
-        fs::remove(folder_ / "calls.csv");
-        auto outcome = run_program(folder_, with(arguments));
+        fs::remove(folder / "calls.csv");
+        auto outcome = run_program(folder, with(arguments));
         EXPECT_EQ(0, outcome.status);
         EXPECT_EQ("", outcome.err);
         // The one call of 1991 lies outside the period: the export holds its header alone.
         EXPECT_EQ("date,time,phone,system,online seconds,online,cost,downloads,uploads\r\n",
-                  file_bytes(folder_ / "calls.csv"));
+                  file_bytes(folder / "calls.csv"));
     }
 }
 
 TEST_F(CommandOutcomes, ADefaultInputUnderAnotherLetterCaseIsReadWhenItIsTheOnlyOne) {
-    fs::rename(folder_ / "TELIX.USE", folder_ / "telix.use");
-    fs::rename(folder_ / "RATES.PAY", folder_ / "Korven.Pay");
-    auto outcome = run_program(folder_, with({}));
+    fs::rename(folder / "TELIX.USE", folder / "telix.use");
+    fs::rename(folder / "RATES.PAY", folder / "Korven.Pay");
+    auto outcome = run_program(folder, with({}));
     EXPECT_EQ(0, outcome.status);
     EXPECT_EQ(
         "\nNo KORVEN.PAY here: reading Korven.Pay, the one file of that name in another letter case"
         "\nNo TELIX.USE here: reading telix.use, the one file of that name in another letter case",
         outcome.err);
-    EXPECT_EQ("  2.75", cost_of_the_call(file_bytes(folder_ / "KORVEN.TLC")));
+    EXPECT_EQ("  2.75", cost_of_the_call(file_bytes(folder / "KORVEN.TLC")));
     // A given path is no default name; and of two candidates neither is taken.
     write("Telix.Use", log_text);
-    fs::remove(folder_ / "KORVEN.TLC");
-    auto two = run_program(folder_, with({"/Utelix.log"}));
+    fs::remove(folder / "KORVEN.TLC");
+    auto two = run_program(folder, with({"/Utelix.log"}));
     EXPECT_EQ(255, two.status);
-    EXPECT_TRUE(two.err.ends_with("\nCannot open telix.log file\nTrying default TELIX.USE\nCannot open default TELIX.USE"))
+    EXPECT_TRUE(
+        two.err.ends_with("\nCannot open telix.log file\nTrying default TELIX.USE\nCannot open default TELIX.USE"))
         << two.err;
-    EXPECT_FALSE(fs::exists(folder_ / "KORVEN.TLC"));
+    EXPECT_FALSE(fs::exists(folder / "KORVEN.TLC"));
 }
 
 }  // namespace

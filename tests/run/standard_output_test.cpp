@@ -52,14 +52,14 @@ struct piped {
 class StandardOutput : public testing::Test {
 protected:
     void SetUp() override {
-        folder_ = fs::temp_directory_path() / ("korven-stdout-" + std::to_string(getpid())) / "work";
-        fs::remove_all(folder_.parent_path());
-        fs::create_directories(folder_);
-        std::ofstream(folder_ / "TELIX.USE", std::ios::binary) << log_text;
+        folder = fs::temp_directory_path() / ("korven-stdout-" + std::to_string(getpid())) / "work";
+        fs::remove_all(folder.parent_path());
+        fs::create_directories(folder);
+        std::ofstream(folder / "TELIX.USE", std::ios::binary) << log_text;
     }
-    void TearDown() override { fs::remove_all(folder_.parent_path()); }
+    void TearDown() override { fs::remove_all(folder.parent_path()); }
 
-    program_call with(const std::vector<std::string>& arguments) const {
+    static program_call with(const std::vector<std::string>& arguments) {
         program_call call;
         call.arguments = arguments;
         return call;
@@ -81,7 +81,7 @@ protected:
             dup2(quiet, STDERR_FILENO);
             dup2(quiet, STDIN_FILENO);
             close(ends[0]);
-            if (chdir(folder_.c_str()) != 0) {
+            if (chdir(folder.c_str()) != 0) {
                 _exit(120);
             }
             execv(argv[0], argv.data());
@@ -112,7 +112,7 @@ protected:
             int quiet = open("/dev/null", O_RDWR);
             dup2(out, STDOUT_FILENO);
             dup2(quiet, STDERR_FILENO);
-            if (chdir(folder_.c_str()) != 0) {
+            if (chdir(folder.c_str()) != 0) {
                 _exit(120);
             }
             execv(argv[0], argv.data());
@@ -123,7 +123,7 @@ protected:
         return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
 
-    fs::path folder_;
+    fs::path folder;
 };
 
 TEST_F(StandardOutput, AReportGoesThroughItAloneAndTheRestToStandardError) {
@@ -138,7 +138,7 @@ TEST_F(StandardOutput, AReportGoesThroughItAloneAndTheRestToStandardError) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments.front());
-        auto outcome = run_program(folder_, with(c.arguments));  // the standard output is a file here
+        auto outcome = run_program(folder, with(c.arguments));  // the standard output is a file here
         EXPECT_EQ(0, outcome.status);
         EXPECT_EQ(c.out, outcome.out);
         EXPECT_EQ(no_tariffs + month_table, outcome.err);
@@ -146,11 +146,11 @@ TEST_F(StandardOutput, AReportGoesThroughItAloneAndTheRestToStandardError) {
         EXPECT_EQ(0, through.status);
         EXPECT_EQ(c.out, through.out);
     }
-    EXPECT_FALSE(fs::exists(folder_ / "-"));
+    EXPECT_FALSE(fs::exists(folder / "-"));
 }
 
 TEST_F(StandardOutput, AFileOpenedForAppendingKeepsWhatItHeld) {
-    int out = open((folder_.parent_path() / "appended").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    int out = open((folder.parent_path() / "appended").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
     ASSERT_GE(out, 0);
     ASSERT_EQ(3, write(out, "old", 3));
     pid_t child = fork();
@@ -158,7 +158,7 @@ TEST_F(StandardOutput, AFileOpenedForAppendingKeepsWhatItHeld) {
         int quiet = open("/dev/null", O_RDWR);
         dup2(out, STDOUT_FILENO);
         dup2(quiet, STDERR_FILENO);
-        if (chdir(folder_.c_str()) != 0) {
+        if (chdir(folder.c_str()) != 0) {
             _exit(120);
         }
         execl(KORVEN_BINARY, "korven", "--csv=-", static_cast<char*>(nullptr));
@@ -168,7 +168,7 @@ TEST_F(StandardOutput, AFileOpenedForAppendingKeepsWhatItHeld) {
     int status = 0;
     waitpid(child, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    EXPECT_EQ("old" + csv_rows, file_bytes(folder_.parent_path() / "appended"));
+    EXPECT_EQ("old" + csv_rows, file_bytes(folder.parent_path() / "appended"));
 }
 
 TEST_F(StandardOutput, ATableItCannotTakeIsNoSuccess) {
@@ -183,7 +183,7 @@ TEST_F(StandardOutput, ATableItCannotTakeIsNoSuccess) {
 }
 
 TEST_F(StandardOutput, AFileOfAnOptionThatCannotBeWrittenSaysWhy) {
-    fs::create_directory(folder_ / "adir");
+    fs::create_directory(folder / "adir");
     const std::pair<std::string, std::string> cases[] = {
         {"--html=adir", "\nCannot write adir: Is a directory"},
         {"--csv=adir/", "\nCannot write adir/: Is a directory"},
@@ -191,7 +191,7 @@ TEST_F(StandardOutput, AFileOfAnOptionThatCannotBeWrittenSaysWhy) {
     };
     for (const auto& [argument, message] : cases) {
         SCOPED_TRACE(argument);
-        auto outcome = run_program(folder_, with({argument}));
+        auto outcome = run_program(folder, with({argument}));
         EXPECT_EQ(1, outcome.status);
         EXPECT_TRUE(outcome.err.ends_with(message)) << outcome.err;
     }
