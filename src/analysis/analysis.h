@@ -52,6 +52,8 @@ struct analysis_state {
     bool session_has_no_call = true;                 // the current session has shown no call activity yet
     long undated_calls = 0;                          // calls left out of a limited period: their date cannot be read
     date_span log_dates{};                           // the dates of every call of the log, for the reports
+    long sessions_closed = 0;                        // sessions closed so far, for manual mode's count
+    bool keep_every_later = false;                   // manual mode on a terminal: `a` kept this and every later one
     analysis_settings settings{};                    // the settings of the run
     text_reader log;                                 // the usage log
 };

@@ -1,4 +1,5 @@
 // Completing a call: its online time settled, its price, the period, and the one record for the reports.
+#include <algorithm>
 #include <cstring>
 
 #include "analysis/analysis.h"
@@ -41,7 +42,7 @@ void settle_online_time(call_fields& call) {
     }
 }
 
-// The record that every report takes; `prefix` is the dialling prefix the call was priced by, or nullptr.
+// The record that every report takes; `prefix` is the dialling prefix the call was priced by, "" for none.
 completed_call completed(const call_fields& call, const char* prefix) {
     completed_call done{};
     done.log_date = call.date;
@@ -61,14 +62,16 @@ completed_call completed(const call_fields& call, const char* prefix) {
     return done;
 }
 
-// Makes sure the call has an online time (or "error") and prices it by its dialling prefix, which
-// goes into `prefix`; gives the prefix, or nullptr for a number without one.
-const char* settle_call(char (&prefix)[sizeof(call_fields::phone) + 1]) {
+// Makes sure the call has an online time (or "error") and prices it by its prefix, which it
+// leaves in `prefix` (empty for none).
+void settle_call(char (&prefix)[sizeof(call_fields::phone) + 1]) {
     call_fields& call = analysis.call_record;
     settle_online_time(call);
-    const char* found = dialling_prefix(call.phone, prefix) ? prefix : nullptr;
-    price_call(tariffs.tariff_list, found, call.time, call.online);
-    return found;
+    bool has_prefix = dialling_prefix(call.phone, prefix);
+    if (!has_prefix) {
+        prefix[0] = '\0';
+    }
+    price_call(tariffs.tariff_list, has_prefix ? prefix : nullptr, call.time, call.online);
 }
 
 }  // namespace
@@ -78,7 +81,8 @@ void finish_call() {
         return;
     }
     char prefix[sizeof(call_fields::phone) + 1];
-    completed_call call = completed(analysis.call_record, settle_call(prefix));
+    settle_call(prefix);
+    completed_call call = completed(analysis.call_record, prefix);
     if (call.date_known) {
         widen_span(analysis.log_dates, call.date);  // every call of the log, inside the period or not
     }

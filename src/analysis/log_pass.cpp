@@ -46,7 +46,7 @@ bool analyse_log(const analysis_settings& settings, const report_settings& repor
         print_error(msg::undated_calls, analysis.undated_calls);
     }
     close_reader(analysis.log);
-    close_reports(analysis.log_dates);
+    close_reports({analysis.log_dates, analysis.undated_calls});
     return true;
 }
 
@@ -60,6 +60,8 @@ void reset_analysis_state() {
     analysis.session_has_no_call = true;
     analysis.undated_calls = 0;
     analysis.log_dates = date_span{};
+    analysis.sessions_closed = 0;
+    analysis.keep_every_later = false;
     analysis.settings = analysis_settings{};
 }
 

@@ -101,6 +101,7 @@ bool is_standard_stream(const file_identity& file) {
 bool resolve_report_path(const char* path, char (&target)[temporary_path_size]) {
     char current[temporary_path_size];
     if (path[0] == '\0' || std::strlen(path) >= sizeof current) {
+        errno = path[0] == '\0' ? ENOENT : ENAMETOOLONG;
         return false;
     }
     std::strcpy(current, path);
@@ -136,6 +137,7 @@ bool resolve_report_path(const char* path, char (&target)[temporary_path_size]) 
     const char* slash = std::strrchr(current, '/');
     const char* name = slash == nullptr ? current : slash + 1;
     if (name[0] == '\0' || std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) {
+        errno = EISDIR;
         return false;  // a folder
     }
     char folder[temporary_path_size];
@@ -384,6 +386,7 @@ report_opening write_directly(text_writer& writer, int fd, const char* path, con
     struct stat status {};
     if (fstat(fd, &status) != 0 || S_ISDIR(status.st_mode)) {
         ::close(fd);
+        errno = EISDIR;
         return report_opening::cannot_open;
     }
     file_identity file = identity_of(status);
@@ -575,7 +578,37 @@ bool commit_temporary(report_temporary& temporary) {
     return true;
 }
 
+bool is_standard_output(const file_identity& file) {
+    struct stat status {};
+    return fstat(STDOUT_FILENO, &status) == 0 && same_file(file, identity_of(status));
+}
+
 }  // namespace
+
+report_opening open_standard_output(text_writer& writer, const char* name) {
+    int fd = dup(STDOUT_FILENO);
+    struct stat status {};
+    if (fd < 0 || fstat(fd, &status) != 0 || S_ISDIR(status.st_mode)) {
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        return report_opening::cannot_open;
+    }
+    char target[temporary_path_size];
+    name_open_file(fd, target);
+    file_identity file = identity_of(status);
+    report_opening refusal = refusal_for(file, S_ISREG(status.st_mode) ? target : "");
+    if (refusal != report_opening::opened) {
+        ::close(fd);
+        return refusal;
+    }
+    if (S_ISREG(status.st_mode)) {
+        remember_report(file, target);
+    }
+    attach_writer(writer, fd, name);
+    move_console_to_error();
+    return report_opening::opened;
+}
 
 report_opening open_report(text_writer& writer, const char* path) {
     char target[temporary_path_size];
@@ -589,8 +622,10 @@ report_opening open_report(text_writer& writer, const char* path) {
         if (errno != ENOENT) {
             // A file kept apart is refused as such even where it could not be written anyway; any
             // other file that may not be written stays one that cannot be opened.
+            int reason = errno;  // for the message that says why
             bool exists = ::stat(path, &status) == 0;
             report_opening refusal = exists ? refusal_for(identity_of(status), target) : report_opening::opened;
+            errno = reason;
             return refusal != report_opening::opened ? refusal : report_opening::cannot_open;
         }
         report_opening refusal = refusal_for(file_identity{}, target);
@@ -610,6 +645,12 @@ report_opening open_report(text_writer& writer, const char* path) {
         return report_opening::cannot_open;
     }
     file_identity file = identity_of(status);
+    // Opened anew, the standard output would have an offset of its own and write over what the
+    // program prints there: it is written through the program's own descriptor instead.
+    if (is_standard_output(file)) {
+        ::close(fd);
+        return open_standard_output(writer, path);
+    }
     if (!S_ISREG(status.st_mode) || is_standard_stream(file)) {
         return write_directly(writer, fd, path, target);
     }

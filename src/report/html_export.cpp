@@ -392,7 +392,7 @@ void html_page_report(report_step step, const report_input& input) {
     switch (step) {
         case report_step::open: open_page(*input.settings); break;
         case report_step::take_call: take_call(*input.call); break;
-        case report_step::close: close_page(*input.log_dates); break;
+        case report_step::close: close_page(input.log->dates); break;
         case report_step::after_run: break;
         case report_step::reset:
             close_writer(html.page);

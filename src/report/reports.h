@@ -44,12 +44,12 @@ struct completed_call {
     calendar_date date;                    // the date with its four-digit year, when date_known
     const char* time;                      // clock time of the connection
     const char* phone;                     // number dialled, whole
+    const char* prefix;                    // the dialling prefix it was priced by ("020-"), "" for none
     const char* name;                      // the system's whole name, leading blank included
     const char* online;                    // online time as the call list shows it (or "error")
     std::int32_t online_seconds;           // online time in seconds ("error" counts 0)
     float cost;                            // the call's cost
     bool priced;                           // a row of the tariff file priced it
-    const char* prefix;                    // the dialling prefix it was priced by ("0221-"), or nullptr
     long downloads;                        // number of downloads
     long uploads;                          // number of uploads
     const transfer_entry* first_download;  // the downloads in arrival order, or nullptr
@@ -82,15 +82,22 @@ struct report_settings {
     const char* currency;         // --currency: shown after every cost of the page, or nullptr
     const char* version;          // the program's version, for the page's footer
     const char* log_name;         // the usage log's name, for the page's footer (set by the log pass)
+    bool summary;                 // the summary of the run after the month table, on standard error
+    int tariff_mistakes;          // the tariff file's likely mistakes, counted for the summary
+};
+
+/// What the log held beyond the calls of the period, for the rows at the end of the log.
+struct log_facts {
+    date_span dates;           // the dates of every call of the log that could be read, in the period or not
+    long undated_left_out;     // calls left out of a limited period: their date cannot be read
 };
 
 /// Opens every report the settings ask for, once the usage log is open and protected.
 void open_reports(const report_settings& settings);
 /// Hands one completed call inside the period to every report.
 void report_call(const completed_call& call);
-/// Writes what the reports still hold and closes their files; `log_dates` spans the dates of every
-/// call of the log that could be read, inside the period or not.
-void close_reports(const date_span& log_dates);
+/// Writes what the reports still hold and closes their files.
+void close_reports(const log_facts& log);
 /// What the reports print after the run's "Done" (the month table).
 void print_reports_after_run();
 /// The file of the split log that takes a session kept, or one removed; not open without the split.

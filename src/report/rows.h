@@ -24,9 +24,9 @@ enum class report_step {
 
 /// What a step hands a report: the settings to open with, the call to take, the log's span at the end.
 struct report_input {
-    const report_settings* settings;       // at report_step::open, else nullptr
-    const completed_call* call;            // at report_step::take_call, else nullptr
-    const date_span* log_dates = nullptr;  // at report_step::close, else nullptr
+    const report_settings* settings;  // at report_step::open, else nullptr
+    const completed_call* call;       // at report_step::take_call, else nullptr
+    const log_facts* log = nullptr;   // at report_step::close, else nullptr
 };
 
 /// The entry point of each row: what the report does at a step.
@@ -36,6 +36,7 @@ void statistics_report(report_step step, const report_input& input);
 void month_table_report(report_step step, const report_input& input);
 void csv_exports_report(report_step step, const report_input& input);
 void html_page_report(report_step step, const report_input& input);
+void summary_report(report_step step, const report_input& input);
 
 /// Room for any call line: its columns, and a price of the largest float (checked where it is written).
 inline constexpr std::size_t call_line_size = 128;

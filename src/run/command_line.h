@@ -27,12 +27,17 @@ struct run_settings {
     bool check_tariffs;     // --check-tariffs: only say how the tariff file reads
     // --html-calls=all|none: which calls the page lists
     html_calls_rule html_calls;
+    bool summary;           // --summary: the summary of the run on standard error, terminal or not
+    bool show_help;         // --help, -h, /?: only print the usage
+    bool show_version;      // --version: only print the name, version and licence
 };
 
 /// Reads the arguments after the program's name into `settings`, which starts empty: a long option
-/// (GNU form, --name or --name=value) stores its value or is refused with a message naming it; every
-/// other argument goes to the switch table as it always has. False when an option was refused or
-/// --from lies after --to: the run must stop, with status 2, before anything is read or written.
+/// (GNU form, --name, --name=value or --name value) stores its value or is refused with a message naming
+/// it; two hyphens and a letter that name no option are refused with the nearest option; every other
+/// argument goes to the switch table as it always has. A help form or --version anywhere sets its flag
+/// alone, with nothing else read or said. False when an option was refused or --from lies after --to:
+/// the run must stop, with status 2, before anything is read or written.
 bool read_command_line(int argument_count, const char* const* arguments, run_settings& settings);
 /// The characters of a switch argument after its first two, as a new text (nullptr when out of memory).
 char* switch_value(const char* argument);

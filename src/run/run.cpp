@@ -6,14 +6,11 @@
 #include "base/files.h"
 #include "base/messages.h"
 #include "base/report_files.h"
+#include "base/terminal.h"
 #include "report/reports.h"
 #include "run/command_line.h"
 #include "tariff/tariff.h"
 #include "tariff/tariff_check.h"
-
-#ifndef KORVEN_VERSION
-#define KORVEN_VERSION "unknown"
-#endif
 
 namespace korven {
 
@@ -25,11 +22,25 @@ analysis_settings analysis_part(const run_settings& given) {
     return {given.log_path, given.split_enabled, given.manual_mode, given.memory_report, given.dates};
 }
 
+// The summary is said where a user reads it, or wherever it is asked for.
 report_settings report_part(const run_settings& given) {
-    return {given.call_list_path, given.kept_path, given.removed_path, given.statistics_path,
-            given.split_enabled,  given.dates,     given.monthly,      given.csv_path,
-            given.transfers_path, given.html_path, given.html_calls,   given.currency,
-            KORVEN_VERSION,       nullptr};  // the log pass names the usage log
+    bool summary = given.summary || is_terminal(standard_error);
+    return {given.call_list_path,
+            given.kept_path,
+            given.removed_path,
+            given.statistics_path,
+            given.split_enabled,
+            given.dates,
+            given.monthly,
+            given.csv_path,
+            given.transfers_path,
+            given.html_path,
+            given.html_calls,
+            given.currency,
+            KORVEN_VERSION,
+            nullptr,  // the log pass names the usage log
+            summary,
+            summary ? count_tariff_mistakes(given.tariff_path) : 0};
 }
 
 exit_status run_once(int argument_count, const char* const* arguments) {
@@ -38,8 +49,19 @@ exit_status run_once(int argument_count, const char* const* arguments) {
         reset_all_state();
         return status_option_refused;
     }
+    if (settings.show_help || settings.show_version) {
+        if (settings.show_help) {
+            print_out(msg::usage);
+        } else {
+            print_out(msg::version, KORVEN_VERSION);
+        }
+        reset_all_state();
+        return status_success;
+    }
     if (settings.check_tariffs) {
-        exit_status status = check_tariffs(settings.tariff_path) == 0 ? status_success : status_report_lost;
+        // The check is a table of its own: one that cannot be written is no success either.
+        exit_status status =
+            check_tariffs(settings.tariff_path) == 0 && !console_failed() ? status_success : status_report_lost;
         reset_all_state();
         return status;
     }
@@ -50,7 +72,12 @@ exit_status run_once(int argument_count, const char* const* arguments) {
         print_out(msg::done);
         // A report that is missing or incomplete is no success, though the log was read to its end.
         status = every_report_written() ? status_success : status_report_lost;
+        // So is a table of the run's own (the month table) that the standard output cannot take.
+        clear_console_failure();
         print_reports_after_run();
+        if (console_failed()) {
+            status = status_report_lost;
+        }
     }
     // The process ends here; releasing everything lets a test check that nothing leaked.
     reset_all_state();

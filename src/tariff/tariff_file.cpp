@@ -219,7 +219,8 @@ bool open_tariff_file(text_reader& file, const char* tariff_path) {
 }
 
 bool open_tariff_file_quietly(text_reader& file, const char* tariff_path) {
-    return (tariff_path != nullptr && open_reader(file, tariff_path)) || open_reader(file, default_tariff_name);
+    return (tariff_path != nullptr && open_reader(file, tariff_path)) || open_reader(file, default_tariff_name) ||
+           open_default_in_other_case(file, default_tariff_name, false);
 }
 
 tariff_entry* append_tariff(tariff_entry* list, const char* prefix, const char* band_start, const char* band_end,

@@ -7,6 +7,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -250,8 +251,9 @@ TEST_F(Terminal, AsksForOneKeyWithoutEchoAndDiscardsTypeAhead) {
     int status = run.wait_for_end();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 
-    // No answer was echoed, and the terminal is as the program found it.
+    // No answer was echoed (up to Done: the summary follows), and the terminal is as the program found it.
     std::string screen = run.screen();
+    screen.erase(std::min(screen.size(), screen.find("Done")));
     for (std::size_t at; (at = screen.find(question)) != std::string::npos;) {
         screen.erase(at, question.size());
     }
@@ -340,6 +342,27 @@ TEST_F(Terminal, QuestionGoesOnAfterCtrlZ) {
     ASSERT_TRUE(run.read_until("Done"));
     int status = run.wait_for_end();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(session("Settings one", 3000), read_file(folder / "KORVEN.TRS"));
+}
+
+TEST_F(Terminal, NamesEachSessionSaysTheAnswerAndAKeepsEveryLaterOne) {
+    terminal_run run(folder);
+    ASSERT_TRUE(run.read_until("\r\nSession 1, 88-05-29 08:00:00\r\n"));
+    ASSERT_TRUE(run.read_until(question));
+    ASSERT_TRUE(run.wait_for_single_key_mode());
+    run.type("n");
+    ASSERT_TRUE(run.read_until("removed\r\n"));
+    ASSERT_TRUE(run.read_until("\r\nSession 2, 88-05-29 08:00:00\r\n"));
+    ASSERT_TRUE(run.read_until(question));
+    ASSERT_TRUE(run.wait_for_single_key_mode());
+    run.type("a");
+    ASSERT_TRUE(run.read_until("kept\r\n"));
+    ASSERT_TRUE(run.read_until("Done"));
+    int status = run.wait_for_end();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(std::string::npos, run.screen().find("Session 3")) << "asked after a";
+    EXPECT_EQ(session("Settings two", 0) + session("Settings three", 0) + session("Settings four", 0),
+              read_file(folder / "KORVEN.USE"));
     EXPECT_EQ(session("Settings one", 3000), read_file(folder / "KORVEN.TRS"));
 }
 
