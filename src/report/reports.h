@@ -55,6 +55,14 @@ struct completed_call {
     const transfer_entry* first_upload;    // the uploads in arrival order, or nullptr
 };
 
+/// How the CSV exports write their fields (--csv-dialect); `unnamed` keeps --csv and --transfers as
+/// they have always been written.
+enum class csv_dialect { unnamed, rfc4180, spreadsheet, spreadsheet_semicolon };
+
+/// The order of the systems in --systems and --top (--sort): most cost, most online time or most
+/// calls first, or by name.
+enum class system_order { name, cost, time, calls };
+
 /// What the reports take from the command line; a path is nullptr when not given.
 struct report_settings {
     const char* call_list_path;   // /T: the call list (else KORVEN.TLC)
@@ -67,6 +75,14 @@ struct report_settings {
     const char* csv_path;         // --csv: one row per call
     const char* transfers_path;   // --transfers: one row per transfer
     const char* html_path;        // --html: the page
+    csv_dialect dialect;          // --csv-dialect: how the CSV exports are written
+    const char* systems_path;     // --systems: one row per system
+    const char* json_path;        // --json: the whole run as one JSON document
+    bool yearly;                  // --yearly: the year table after the run, and year subtotals in the month table
+    long top_count;               // --top: how many systems the top tables show; 0 for none
+    system_order order;           // --sort: the order of --systems and --top
+    const char* log_name;         // the usage log as named (given or default), for --json
+    const char* tariff_name;      // the tariff file as named (given or default), for --json
 };
 
 /// Opens every report the settings ask for, once the usage log is open and protected.

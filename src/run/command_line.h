@@ -2,6 +2,7 @@
 // plain record that the run hands down, each part taking what it needs.
 #pragma once
 
+#include "report/reports.h"
 #include "timetext/calendar.h"
 
 namespace korven {
@@ -23,6 +24,12 @@ struct run_settings {
     char* transfers_path;   // --transfers=FILE: one row per transfer
     char* html_path;        // --html=FILE: the report as a web page
     bool check_tariffs;     // --check-tariffs: only say how the tariff file reads
+    csv_dialect dialect;    // --csv-dialect=NAME: how the CSV exports are written
+    char* systems_path;     // --systems=FILE: one row per system
+    char* json_path;        // --json=FILE: the whole run as one JSON document
+    bool yearly;            // --yearly: the year table after the run
+    long top_count;         // --top=N: the N systems of most cost and of most online time; 0 for none
+    system_order order;     // --sort=ORDER: the order of --systems and --top
 };
 
 /// Reads the arguments after the program's name into `settings`, which starts empty: a long option

@@ -22,8 +22,26 @@ analysis_settings analysis_part(const run_settings& given) {
 }
 
 report_settings report_part(const run_settings& given) {
-    return {given.call_list_path, given.kept_path, given.removed_path, given.statistics_path, given.split_enabled,
-            given.dates,          given.monthly,   given.csv_path,     given.transfers_path,  given.html_path};
+    report_settings part{};
+    part.call_list_path = given.call_list_path;
+    part.kept_path = given.kept_path;
+    part.removed_path = given.removed_path;
+    part.statistics_path = given.statistics_path;
+    part.split_enabled = given.split_enabled;
+    part.dates = given.dates;
+    part.monthly = given.monthly;
+    part.csv_path = given.csv_path;
+    part.transfers_path = given.transfers_path;
+    part.html_path = given.html_path;
+    part.dialect = given.dialect;
+    part.systems_path = given.systems_path;
+    part.json_path = given.json_path;
+    part.yearly = given.yearly;
+    part.top_count = given.top_count;
+    part.order = given.order;
+    part.log_name = given.log_path != nullptr ? given.log_path : default_log_name;
+    part.tariff_name = given.tariff_path != nullptr ? given.tariff_path : default_tariff_name;
+    return part;
 }
 
 exit_status run_once(int argument_count, const char* const* arguments) {
