@@ -60,8 +60,8 @@ struct completed_call {
 enum class csv_dialect { unnamed, rfc4180, spreadsheet, spreadsheet_semicolon };
 
 /// The order of the systems in --systems and --top (--sort): most cost, most online time or most
-/// calls first, or by name.
-enum class system_order { name, cost, time, calls };
+/// calls first, or by name; `unnamed` when no --sort was given (--systems is then by name).
+enum class system_order { unnamed, name, cost, time, calls };
 
 /// What the reports take from the command line; a path is nullptr when not given.
 struct report_settings {

@@ -16,6 +16,7 @@ double cost_key(const listed_system& system) {
 // Whether `a` comes before `b` in the order; false for equals, which then keep name order.
 bool goes_before(const listed_system& a, const listed_system& b, system_order order) {
     switch (order) {
+        case system_order::unnamed:
         case system_order::name: break;
         case system_order::cost: return cost_key(a) > cost_key(b);
         case system_order::time: return a.sums->sums.online_seconds > b.sums->sums.online_seconds;
