@@ -51,9 +51,11 @@ void add_log_text(std::string& out, const char* text) { add_string(out, cp437_to
 bool is_utf8(std::string_view text) {
     for (std::size_t at = 0; at < text.size();) {
         auto lead = static_cast<unsigned char>(text[at]);
-        std::size_t length = lead < 0x80 ? 1 : lead >= 0xC2 && lead < 0xE0 ? 2 : lead >= 0xE0 && lead < 0xF0 ? 3
-                                             : lead >= 0xF0 && lead < 0xF5                 ? 4
-                                                                                           : 0;
+        std::size_t length = lead < 0x80                   ? 1
+                             : lead >= 0xC2 && lead < 0xE0 ? 2
+                             : lead >= 0xE0 && lead < 0xF0 ? 3
+                             : lead >= 0xF0 && lead < 0xF5 ? 4
+                                                           : 0;
         if (length == 0 || at + length > text.size()) {
             return false;
         }

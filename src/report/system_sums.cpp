@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace korven {
 
@@ -10,7 +11,7 @@ namespace {
 // A cost that is not a number goes last, so that the order stays strict.
 double cost_key(const listed_system& system) {
     double value = money_value(system.sums->sums.cost);
-    return std::isnan(value) ? -INFINITY : value;
+    return std::isnan(value) ? -std::numeric_limits<double>::infinity() : value;
 }
 
 // Whether `a` comes before `b` in the order; false for equals, which then keep name order.

@@ -168,8 +168,8 @@ bool take_path(const option_row& row, const char* argument, const char* value, r
 }
 
 template <typename value_type, std::size_t count>
-bool take_choice(const choice<value_type> (&choices)[count], const char* names, const char* argument,
-                 const char* value, value_type& setting) {
+bool take_choice(const choice<value_type> (&choices)[count], const char* names, const char* argument, const char* value,
+                 value_type& setting) {
     for (const choice<value_type>& known : choices) {
         if (value != nullptr && known.name == value) {
             setting = known.value;

@@ -16,7 +16,8 @@ using testing_support::run_korven;
 // Three systems over two years: a name with a control byte and a comma, one with code page 437 letters,
 // the number 082; a cost that no row prices.
 const std::string three_systems_log =
-    "91-11-14  19:03:40  Connected with : Harbour, \x81" "ber\x07Lights\r\n"
+    "91-11-14  19:03:40  Connected with : Harbour, \x81"
+    "ber\x07Lights\r\n"
     "91-11-14  19:03:40  ++ At phone #  : 082\r\n"
     "91-11-14  19:14:27  Elapsed time online 00:10:47\r\n"
     "91-12-01  20:00:00  Connected with : Night Owl\r\n"
@@ -72,20 +73,24 @@ struct dialect_case {
 };
 
 TEST(CsvDialects, EachWritesItsMarkSeparatorDecimalsAndCleanedTexts) {
-    const std::string clean_name = "Harbour, \xC3\xBC" "ber\xEF\xBF\xBDLights";
+    const std::string clean_name =
+        "Harbour, \xC3\xBC"
+        "ber\xEF\xBF\xBDLights";
     const dialect_case cases[] = {
         {"rfc4180",
          {"date,time,phone,system,online seconds,online minutes,online,cost,downloads,uploads",
-          "1991-11-14,\"19:03:40\",\"082\",\"" + clean_name + "\",647,10.78,\"00:10:47\",0.00,0,0",
-          "1991-12-01,\"20:00:00\",\"555-1234\",\"Night Owl\",3600,60.00,\"01:00:00\",15.50,0,0"}},
+          R"(1991-11-14,"19:03:40","082",")" + clean_name + R"(",647,10.78,"00:10:47",0.00,0,0)",
+          R"(1991-12-01,"20:00:00","555-1234","Night Owl",3600,60.00,"01:00:00",15.50,0,0)"}},
         {"spreadsheet",
-         {"\xEF\xBB\xBF" "date,time,phone,system,online seconds,online minutes,online,cost,downloads,uploads",
-          "1991-11-14,\"19:03:40\",\"082\",\"" + clean_name + "\",647,10.78,\"00:10:47\",0.00,0,0",
-          "1991-12-01,\"20:00:00\",\"555-1234\",\"Night Owl\",3600,60.00,\"01:00:00\",15.50,0,0"}},
+         {"\xEF\xBB\xBF"
+          "date,time,phone,system,online seconds,online minutes,online,cost,downloads,uploads",
+          R"(1991-11-14,"19:03:40","082",")" + clean_name + R"(",647,10.78,"00:10:47",0.00,0,0)",
+          R"(1991-12-01,"20:00:00","555-1234","Night Owl",3600,60.00,"01:00:00",15.50,0,0)"}},
         {"spreadsheet-semicolon",
-         {"\xEF\xBB\xBF" "date;time;phone;system;online seconds;online minutes;online;cost;downloads;uploads",
-          "1991-11-14;\"19:03:40\";\"082\";\"" + clean_name + "\";647;10,78;\"00:10:47\";0,00;0;0",
-          "1991-12-01;\"20:00:00\";\"555-1234\";\"Night Owl\";3600;60,00;\"01:00:00\";15,50;0;0"}},
+         {"\xEF\xBB\xBF"
+          "date;time;phone;system;online seconds;online minutes;online;cost;downloads;uploads",
+          R"(1991-11-14;"19:03:40";"082";")" + clean_name + R"(";647;10,78;"00:10:47";0,00;0;0)",
+          R"(1991-12-01;"20:00:00";"555-1234";"Night Owl";3600;60,00;"01:00:00";15,50;0;0)"}},
     };
     for (const dialect_case& c : cases) {
         SCOPED_TRACE(c.dialect);
@@ -104,7 +109,9 @@ TEST(CsvDialects, WithoutADialectTheCallsKeepTodaysColumnsAndRawTexts) {
     std::vector<std::string> lines = lines_of(result.files["calls.csv"], "\r\n");
     ASSERT_EQ(5u, lines.size());
     EXPECT_EQ("date,time,phone,system,online seconds,online,cost,downloads,uploads", lines[0]);
-    EXPECT_EQ("1991-11-14,19:03:40,082,\" Harbour, \xC3\xBC" "ber\x07Lights\",647,00:10:47,0.00,0,0", lines[1]);
+    EXPECT_EQ(std::string(R"(1991-11-14,19:03:40,082," Harbour, )") + "\xC3\xBC" + "ber\x07" +
+                  R"(Lights",647,00:10:47,0.00,0,0)",
+              lines[1]);
 }
 
 TEST(Systems, OneRowPerSystemInTheOrderAsked) {
@@ -129,17 +136,18 @@ TEST(Systems, OneRowPerSystemInTheOrderAsked) {
         EXPECT_EQ(0, result.status);
         std::vector<std::string> lines = lines_of(result.files["systems.csv"], "\r\n");
         ASSERT_EQ(4u, lines.size());
-        EXPECT_EQ("system,first phone,calls,online seconds,online minutes,cost,downloads,uploads,first date,last date,"
-                  "calls without tariff",
-                  lines[0]);
+        EXPECT_EQ(
+            "system,first phone,calls,online seconds,online minutes,cost,downloads,uploads,first date,last date,"
+            "calls without tariff",
+            lines[0]);
         for (std::size_t i = 0; i < c.names.size(); ++i) {
             EXPECT_TRUE(lines[i + 1].starts_with(c.names[i])) << lines[i + 1];
         }
     }
     auto result = run_on_three_systems({"--systems=systems.csv"});
     std::vector<std::string> lines = lines_of(result.files["systems.csv"], "\r\n");
-    EXPECT_EQ("\"Night Owl\",\"555-1234\",2,5400,90.00,23.50,0,0,1991-12-01,1992-02-02,0", lines[3]);
-    EXPECT_TRUE(lines[1].ends_with(",\"082\",1,647,10.78,0.00,0,0,1991-11-14,1991-11-14,1")) << lines[1];
+    EXPECT_EQ(R"("Night Owl","555-1234",2,5400,90.00,23.50,0,0,1991-12-01,1992-02-02,0)", lines[3]);
+    EXPECT_TRUE(lines[1].ends_with(R"(,"082",1,647,10.78,0.00,0,0,1991-11-14,1991-11-14,1)")) << lines[1];
 }
 
 TEST(Views, TheYearTableSumsTheMonthsAndEndsWithTheSameTotal) {
@@ -163,6 +171,9 @@ TEST(Views, TheYearTableSumsTheMonthsAndEndsWithTheSameTotal) {
 }
 
 TEST(Views, TopShowsTheMostCostAndTheMostTimeWithTheirShares) {
+    const std::string clean_name =
+        "Harbour, \xC3\xBC"
+        "ber\xEF\xBF\xBDLights";
     auto result = run_on_three_systems({"--top=2"});
     EXPECT_EQ(0, result.status);
     EXPECT_EQ(0u, result.out.find("\nDone\n"));
@@ -179,7 +190,7 @@ TEST(Views, TopShowsTheMostCostAndTheMostTimeWithTheirShares) {
         "Top 2 by online time",
         "System                           Calls       Online          Cost  Share",
         "Night Owl                            2     01:30:00         23.50  85.1%",
-        "Harbour, \xC3\xBC" "ber\xEF\xBF\xBDLights                 1     00:10:47          0.00  10.2%",
+        clean_name + "                 1     00:10:47          0.00  10.2%",
     };
     EXPECT_EQ(expected, lines);
     auto by_calls = run_on_three_systems({"--top=1", "--sort=calls"});
@@ -197,12 +208,14 @@ TEST(Views, RefusesValuesItDoesNotKnow) {
     const refusal cases[] = {
         {"--csv-dialect=excel",
          "\nRefusing --csv-dialect=excel: the option takes one of rfc4180, spreadsheet, spreadsheet-semicolon"},
-        {"--csv-dialect", "\nRefusing --csv-dialect: the option takes one of rfc4180, spreadsheet, spreadsheet-semicolon"},
+        {"--csv-dialect",
+         "\nRefusing --csv-dialect: the option takes one of rfc4180, spreadsheet, spreadsheet-semicolon"},
         {"--sort=size", "\nRefusing --sort=size: the option takes one of cost, time, calls, name"},
         {"--top=0", "\nRefusing --top=0: the option needs a whole number above zero, as in --top=N"},
         {"--top=-3", "\nRefusing --top=-3: the option needs a whole number above zero, as in --top=N"},
-        {"--top=99999999999999999999", "\nRefusing --top=99999999999999999999: the option needs a whole number above "
-                                       "zero, as in --top=N"},
+        {"--top=99999999999999999999",
+         "\nRefusing --top=99999999999999999999: the option needs a whole number above "
+         "zero, as in --top=N"},
         {"--top", "\nRefusing --top: the option needs a whole number above zero, as in --top=N"},
         {"--yearly=1", "\nRefusing --yearly=1: the option takes no value"},
         {"--json=", "\nRefusing --json=: the option needs a file name, as in --json=FILE"},

@@ -9,7 +9,8 @@ quotation mark, "Format quoted field as text" on, and the character set left for
 (the byte-order mark of the spreadsheet dialects), or UTF-8 chosen for rfc4180, which has none.
 
 Usage: libreoffice_test.py KORVEN_BINARY EXAMPLES_DIR [LOG]
-With LOG, that log is analysed instead of the example log and the extra sessions.
+With LOG, that log is analysed instead of the example log and the extra sessions, with the
+KORVEN.PAY beside it when there is one.
 """
 import decimal
 import os
@@ -149,6 +150,7 @@ def check_dialect(folder, dialect, calls_total):
             check(system_costs == calls_total[1], "%s: the systems' costs sum to %s" % (where, system_costs))
             minutes = [row["online minutes"] for row in calls]
             check(all(kind == "float" for kind, _ in minutes), where + ": an online-minutes cell that is not a number")
+            print("%s: the cost column sums to %s, as the call list" % (where, summed))
         if len(sys.argv) > 3:
             continue
         names = {row["system"][1] for row in calls}
@@ -176,6 +178,9 @@ def main():
         shutil.copy(os.path.join(examples, "KORVEN.PAY"), folder)
         if len(sys.argv) > 3:
             shutil.copy(sys.argv[3], os.path.join(folder, "TELIX.USE"))
+            beside = os.path.join(os.path.dirname(os.path.abspath(sys.argv[3])), "KORVEN.PAY")
+            if os.path.exists(beside):
+                shutil.copy(beside, folder)
         else:
             with open(os.path.join(examples, "TELIX.USE"), "rb") as file:
                 log = file.read()
