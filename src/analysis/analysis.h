@@ -12,6 +12,9 @@
 
 namespace korven {
 
+/// The usage log read when no /U names one, or the one named cannot be opened.
+inline constexpr char default_log_name[] = "TELIX.USE";
+
 /// One piece of the log: at most 89 characters, the line feed included, and the terminator.
 inline constexpr std::size_t line_buffer_size = 90;
 

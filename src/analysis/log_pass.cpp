@@ -10,8 +10,6 @@ analysis_state analysis{};
 
 namespace {
 
-constexpr char default_log_name[] = "TELIX.USE";
-
 static_assert(line_buffer_size - 1 < read_block_size, "a piece of the log must fit a block of its reader");
 
 }  // namespace

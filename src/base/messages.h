@@ -27,6 +27,8 @@ inline constexpr char not_a_date[] = "\nRefusing %s: not a real date of the form
 inline constexpr char from_after_to[] = "\nRefusing --from and --to: the first day %s is after the last day %s";
 inline constexpr char option_needs_file[] = "\nRefusing %s: the option needs a file name, as in %s=FILE";
 inline constexpr char option_takes_no_value[] = "\nRefusing %s: the option takes no value";
+inline constexpr char option_needs_choice[] = "\nRefusing %s: the option takes one of %s";
+inline constexpr char option_needs_count[] = "\nRefusing %s: the option needs a whole number above zero, as in %s=N";
 inline constexpr char undated_calls[] = "\nCalls outside the period because their date cannot be read: %ld";
 inline constexpr char unknown_option[] = "\nRefusing %s: no such option, did you mean %s?";
 inline constexpr char cannot_write[] = "\nCannot write %s: %s";

@@ -36,6 +36,9 @@ void statistics_report(report_step step, const report_input& input);
 void month_table_report(report_step step, const report_input& input);
 void csv_exports_report(report_step step, const report_input& input);
 void html_page_report(report_step step, const report_input& input);
+void systems_export_report(report_step step, const report_input& input);
+void json_export_report(report_step step, const report_input& input);
+void top_tables_report(report_step step, const report_input& input);
 void summary_report(report_step step, const report_input& input);
 
 /// Room for any call line: its columns, and a price of the largest float (checked where it is written).

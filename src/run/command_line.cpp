@@ -105,6 +105,9 @@ enum class option_kind {
     to_date,    // =DATE, the last day of the period
     calls,      // =all or =none: which calls the page lists
     currency,   // =TEXT, a few bytes without control characters
+    dialect,    // =NAME, a CSV dialect
+    order,      // =ORDER, the order of the systems
+    count,      // =N, a whole number above zero
 };
 
 struct option_row {
@@ -129,6 +132,12 @@ constexpr option_row option_table[] = {
     {"--summary", option_kind::flag, &run_settings::summary, nullptr},
     {"--help", option_kind::flag, &run_settings::show_help, nullptr},
     {"--version", option_kind::flag, &run_settings::show_version, nullptr},
+    {"--csv-dialect", option_kind::dialect, nullptr, nullptr},
+    {"--systems", option_kind::path, nullptr, &run_settings::systems_path},
+    {"--json", option_kind::path, nullptr, &run_settings::json_path},
+    {"--yearly", option_kind::flag, &run_settings::yearly, nullptr},
+    {"--top", option_kind::count, nullptr, nullptr},
+    {"--sort", option_kind::order, nullptr, nullptr},
 };
 
 // The forms that ask for the usage alone, whatever else the command line holds.
@@ -171,6 +180,27 @@ std::string_view nearest_option(std::string_view argument) {
     }
     return nearest->name;
 }
+
+template <typename value_type>
+struct choice {
+    std::string_view name;  // as the option's value writes it
+    value_type value;       // what it sets
+};
+
+constexpr choice<csv_dialect> dialect_choices[] = {
+    {"rfc4180", csv_dialect::rfc4180},
+    {"spreadsheet", csv_dialect::spreadsheet},
+    {"spreadsheet-semicolon", csv_dialect::spreadsheet_semicolon},
+};
+constexpr char dialect_names[] = "rfc4180, spreadsheet, spreadsheet-semicolon";
+
+constexpr choice<system_order> order_choices[] = {
+    {"cost", system_order::cost},
+    {"time", system_order::time},
+    {"calls", system_order::calls},
+    {"name", system_order::name},
+};
+constexpr char order_names[] = "cost, time, calls, name";
 
 // The row whose name the argument holds, alone or before "="; nullptr for none.
 const option_row* find_option(std::string_view argument) {
@@ -240,6 +270,36 @@ bool take_currency(const option_row& row, const char* argument, const char* valu
     return take_path(row, argument, value, settings);
 }
 
+template <typename value_type, std::size_t count>
+bool take_choice(const choice<value_type> (&choices)[count], const char* names, const char* argument, const char* value,
+                 value_type& setting) {
+    for (const choice<value_type>& known : choices) {
+        if (value != nullptr && known.name == value) {
+            setting = known.value;
+            return true;
+        }
+    }
+    print_error(msg::option_needs_choice, argument, names);
+    return false;
+}
+
+// Digits only, from 1 to a million: more systems than any log holds.
+bool take_count(const option_row& row, const char* argument, const char* value, long& setting) {
+    constexpr long largest_count = 1000000;
+    long count = 0;
+    bool digits = value != nullptr && *value != '\0';
+    for (const char* at = value; digits && *at != '\0'; ++at) {
+        digits = *at >= '0' && *at <= '9' && count <= largest_count;
+        count = count * 10 + (*at - '0');
+    }
+    if (!digits || count < 1 || count > largest_count) {
+        print_error(msg::option_needs_count, argument, std::string(row.name).c_str());
+        return false;
+    }
+    setting = count;
+    return true;
+}
+
 // `value` is what follows "=", or the next argument (--from 1991), or nullptr.
 bool take_option(const option_row& row, const char* argument, const char* value, run_settings& settings) {
     switch (row.kind) {
@@ -255,6 +315,10 @@ bool take_option(const option_row& row, const char* argument, const char* value,
         case option_kind::to_date: return take_date(row, argument, value, settings.dates);
         case option_kind::calls: return take_html_calls(row, argument, value, settings);
         case option_kind::currency: return take_currency(row, argument, value, settings);
+        case option_kind::dialect:
+            return take_choice(dialect_choices, dialect_names, argument, value, settings.dialect);
+        case option_kind::order: return take_choice(order_choices, order_names, argument, value, settings.order);
+        case option_kind::count: return take_count(row, argument, value, settings.top_count);
     }
     return false;
 }
@@ -309,7 +373,8 @@ void release_settings(run_settings& settings) {
     for (char* run_settings::*path :
          {&run_settings::log_path, &run_settings::call_list_path, &run_settings::kept_path, &run_settings::removed_path,
           &run_settings::statistics_path, &run_settings::tariff_path, &run_settings::csv_path,
-          &run_settings::transfers_path, &run_settings::html_path, &run_settings::currency}) {
+          &run_settings::transfers_path, &run_settings::html_path, &run_settings::currency,
+          &run_settings::systems_path, &run_settings::json_path}) {
         release_memory(settings.*path);
     }
     settings = run_settings{};

@@ -25,22 +25,31 @@ analysis_settings analysis_part(const run_settings& given) {
 // The summary is said where a user reads it, or wherever it is asked for.
 report_settings report_part(const run_settings& given) {
     bool summary = given.summary || is_terminal(standard_error);
-    return {given.call_list_path,
-            given.kept_path,
-            given.removed_path,
-            given.statistics_path,
-            given.split_enabled,
-            given.dates,
-            given.monthly,
-            given.csv_path,
-            given.transfers_path,
-            given.html_path,
-            given.html_calls,
-            given.currency,
-            KORVEN_VERSION,
-            nullptr,  // the log pass names the usage log
-            summary,
-            summary ? count_tariff_mistakes(given.tariff_path) : 0};
+    report_settings part{};
+    part.call_list_path = given.call_list_path;
+    part.kept_path = given.kept_path;
+    part.removed_path = given.removed_path;
+    part.statistics_path = given.statistics_path;
+    part.split_enabled = given.split_enabled;
+    part.dates = given.dates;
+    part.monthly = given.monthly;
+    part.csv_path = given.csv_path;
+    part.transfers_path = given.transfers_path;
+    part.html_path = given.html_path;
+    part.html_calls = given.html_calls;
+    part.currency = given.currency;
+    part.version = KORVEN_VERSION;
+    part.log_name = nullptr;  // the log pass names the usage log
+    part.tariff_name = given.tariff_path != nullptr ? given.tariff_path : default_tariff_name;
+    part.summary = summary;
+    part.tariff_mistakes = summary ? count_tariff_mistakes(given.tariff_path) : 0;
+    part.dialect = given.dialect;
+    part.systems_path = given.systems_path;
+    part.json_path = given.json_path;
+    part.yearly = given.yearly;
+    part.top_count = given.top_count;
+    part.order = given.order;
+    return part;
 }
 
 exit_status run_once(int argument_count, const char* const* arguments) {

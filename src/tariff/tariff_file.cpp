@@ -17,7 +17,6 @@ tariff_state tariffs{};
 
 namespace {
 
-constexpr char default_tariff_name[] = "KORVEN.PAY";
 constexpr int field_count = tariff_field_count;
 
 // The delimiters of each field, in the order the fields stand on a line. The band start alone
