@@ -12,6 +12,9 @@
 
 namespace korven {
 
+/// The usage log read when no /U names one, or the one named cannot be opened.
+inline constexpr char default_log_name[] = "TELIX.USE";
+
 /// One piece of the log: at most 89 characters, the line feed included, and the terminator.
 inline constexpr std::size_t line_buffer_size = 90;
 
@@ -51,6 +54,9 @@ struct analysis_state {
     bool call_finished = true;                       // no call is open
     bool session_has_no_call = true;                 // the current session has shown no call activity yet
     long undated_calls = 0;                          // calls left out of a limited period: their date cannot be read
+    date_span log_dates{};                           // the dates of every call of the log, for the reports
+    long sessions_closed = 0;                        // sessions closed so far, for manual mode's count
+    bool keep_every_later = false;                   // manual mode on a terminal: `a` kept this and every later one
     analysis_settings settings{};                    // the settings of the run
     text_reader log;                                 // the usage log
 };

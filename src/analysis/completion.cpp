@@ -1,4 +1,5 @@
 // Completing a call: its online time settled, its price, the period, and the one record for the reports.
+#include <algorithm>
 #include <cstring>
 
 #include "analysis/analysis.h"
@@ -41,8 +42,8 @@ void settle_online_time(call_fields& call) {
     }
 }
 
-// The record that every report takes.
-completed_call completed(const call_fields& call) {
+// The record that every report takes; `prefix` is the dialling prefix the call was priced by, "" for none.
+completed_call completed(const call_fields& call, const char* prefix) {
     completed_call done{};
     done.log_date = call.date;
     done.date_known = read_log_date(call.date, done.date);
@@ -53,6 +54,7 @@ completed_call completed(const call_fields& call) {
     done.online_seconds = parse_clock_text(call.online);
     done.cost = tariffs.call_cost;
     done.priced = tariffs.call_priced;
+    done.prefix = prefix;
     done.downloads = count_transfers(transfers.download_list);
     done.uploads = count_transfers(transfers.upload_list);
     done.first_download = transfers.download_list.head;
@@ -60,12 +62,15 @@ completed_call completed(const call_fields& call) {
     return done;
 }
 
-// Makes sure the call has an online time (or "error") and prices it.
-void settle_call() {
+// Makes sure the call has an online time (or "error") and prices it by its prefix, which it
+// leaves in `prefix` (empty for none).
+void settle_call(char (&prefix)[sizeof(call_fields::phone) + 1]) {
     call_fields& call = analysis.call_record;
     settle_online_time(call);
-    char prefix[sizeof(call_fields::phone) + 1];
     bool has_prefix = dialling_prefix(call.phone, prefix);
+    if (!has_prefix) {
+        prefix[0] = '\0';
+    }
     price_call(tariffs.tariff_list, has_prefix ? prefix : nullptr, call.time, call.online);
 }
 
@@ -75,8 +80,12 @@ void finish_call() {
     if (analysis.call_finished) {
         return;
     }
-    settle_call();
-    completed_call call = completed(analysis.call_record);
+    char prefix[sizeof(call_fields::phone) + 1];
+    settle_call(prefix);
+    completed_call call = completed(analysis.call_record, prefix);
+    if (call.date_known) {
+        widen_span(analysis.log_dates, call.date);  // every call of the log, inside the period or not
+    }
     // A call outside the period is settled and closed, but leaves no trace in any report.
     const period& dates = analysis.settings.dates;
     if (!is_limited(dates) || (call.date_known && in_period(dates, call.date))) {

@@ -10,8 +10,6 @@ analysis_state analysis{};
 
 namespace {
 
-constexpr char default_log_name[] = "TELIX.USE";
-
 static_assert(line_buffer_size - 1 < read_block_size, "a piece of the log must fit a block of its reader");
 
 }  // namespace
@@ -22,7 +20,9 @@ bool analyse_log(const analysis_settings& settings, const report_settings& repor
         return false;
     }
     protect_usage_log(analysis.log);
-    open_reports(reports);
+    report_settings opened = reports;
+    opened.log_name = settings.log_path != nullptr ? settings.log_path : default_log_name;
+    open_reports(opened);
     text_piece line{};
     long lines_lost = 0;  // lines the session buffer had no memory for: said once, at the first and the end
     while (next_piece(analysis.log, line_buffer_size - 1, line)) {
@@ -44,7 +44,7 @@ bool analyse_log(const analysis_settings& settings, const report_settings& repor
         print_error(msg::undated_calls, analysis.undated_calls);
     }
     close_reader(analysis.log);
-    close_reports();
+    close_reports({analysis.log_dates, analysis.undated_calls});
     return true;
 }
 
@@ -57,6 +57,9 @@ void reset_analysis_state() {
     analysis.call_finished = true;
     analysis.session_has_no_call = true;
     analysis.undated_calls = 0;
+    analysis.log_dates = date_span{};
+    analysis.sessions_closed = 0;
+    analysis.keep_every_later = false;
     analysis.settings = analysis_settings{};
 }
 

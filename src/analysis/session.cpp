@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "analysis/analysis.h"
 #include "base/files.h"
@@ -17,17 +18,55 @@ session_buffer sess1{};
 
 namespace {
 
-bool removes_session(int key) { return key == 'n' || key == 'N'; }
+char* text_of(session_block* block) { return reinterpret_cast<char*>(block + 1); }
+const char* text_of(const session_block* block) { return reinterpret_cast<const char*>(block + 1); }
 
+bool removes_session(int key) { return key == 'n' || key == 'N'; }
+bool keeps_every_later(int key) { return key == 'a' || key == 'A'; }
+
+// The first word of the text from `at`, at most 8 characters, each byte that is no printable ASCII shown as '?'.
+std::string first_word(const char*& at, const char* end) {
+    while (at < end && (*at == ' ' || *at == '\t')) {
+        ++at;
+    }
+    std::string word;
+    for (; at < end && *at != ' ' && *at != '\t' && *at != '\r' && word.size() < 8; ++at) {
+        word += *at > ' ' && *at < 0x7F ? *at : '?';
+    }
+    return word;
+}
+
+// On a terminal, the user is told which session is asked about: its number, its first date and time.
+void name_session(long number) {
+    const char* at = sess1.first == nullptr ? "" : text_of(sess1.first);
+    const char* end = sess1.first == nullptr ? at : at + sess1.first->used;
+    std::string date = first_word(at, end);
+    std::string time = first_word(at, end);
+    print_out(msg::session_heading, number, date.c_str(), time.c_str());
+}
+
+// Answers typed on a terminal are said back, and `a` keeps every later session unasked; piped
+// answers are taken as they always were.
 bool user_keeps_session() {
+    long number = ++analysis.sessions_closed;
+    bool on_terminal = is_terminal(standard_stream::input);
+    if (on_terminal && analysis.keep_every_later) {
+        return true;
+    }
+    if (on_terminal) {
+        name_session(number);
+    }
     show_session_lines(sess1);
     flush_keyboard();
     print_out(msg::keep_question);
-    return !removes_session(read_key());
+    int key = read_key();
+    bool keep = !removes_session(key);
+    if (on_terminal) {
+        analysis.keep_every_later = keeps_every_later(key);
+        print_out(keep ? msg::session_kept : msg::session_removed);
+    }
+    return keep;
 }
-
-char* text_of(session_block* block) { return reinterpret_cast<char*>(block + 1); }
-const char* text_of(const session_block* block) { return reinterpret_cast<const char*>(block + 1); }
 
 // A new block at the end of the session with room for `size` bytes; false when none can be had.
 bool add_session_block(std::size_t size) {
@@ -99,6 +138,7 @@ void release_session() {
 // Every carriage return in the buffer is one put before a line feed: the lines are shown without it.
 void show_session_lines(const session_buffer& lines) {
     bool on_terminal = is_terminal(standard_stream::output);
+    std::FILE* console = console_stream();
     for (const session_block* block = lines.first; block != nullptr; block = block->next) {
         const char* text = text_of(block);
         const char* end = text + block->used;
@@ -107,14 +147,14 @@ void show_session_lines(const session_buffer& lines) {
             const char* line_end = cr == nullptr ? end : cr;
             auto length = static_cast<std::size_t>(line_end - text);
             if (on_terminal) {
-                write_visibly(stdout, text, length);
+                write_visibly(console, text, length);
             } else {
-                std::fwrite(text, 1, length, stdout);
+                std::fwrite(text, 1, length, console);
             }
             text = cr == nullptr ? end : cr + 1;
         }
     }
-    std::fflush(stdout);
+    std::fflush(console);
 }
 
 void write_session_lines(text_writer& file, const session_buffer& lines) {

@@ -1,5 +1,6 @@
 #include "base/files.h"
 
+#include <cerrno>
 #include <cstring>
 
 #include "base/memory.h"
@@ -11,10 +12,20 @@ namespace korven {
 namespace {
 
 struct file_state {
-    long reports_lost;  // reports that could be opened under no name
+    long reports_lost;                    // reports that could be opened under no name
+    const char* opened[temporary_slots];  // the names of the reports opened, for the summary
+    std::size_t opened_count;             // how many of them
 };
 
 file_state files{};
+
+constexpr char standard_output_name[] = "-";  // the FILE of an export that means the standard output
+
+void note_opened(const char* name) {
+    if (files.opened_count < temporary_slots) {
+        files.opened[files.opened_count++] = name;
+    }
+}
 
 }  // namespace
 
@@ -28,11 +39,22 @@ bool open_for_reading(text_reader& reader, const char* path, const char* default
         print_error(msg::cannot_open_path, path);
         print_error(msg::trying_default, default_name);
     }
-    if (open_reader(reader, default_name)) {
+    if (open_reader(reader, default_name) || open_default_in_other_case(reader, default_name, true)) {
         return true;
     }
     print_error(msg::cannot_open_default, default_name);
     return false;
+}
+
+bool open_default_in_other_case(text_reader& reader, const char* default_name, bool say) {
+    char found[file_name_size];
+    if (!find_in_other_case(default_name, found, sizeof found) || !open_reader(reader, found)) {
+        return false;
+    }
+    if (say) {
+        print_error(msg::default_in_other_case, default_name, found);
+    }
+    return true;
 }
 
 namespace {
@@ -41,6 +63,7 @@ namespace {
 bool open_given_report(text_writer& writer, const char* path) {
     report_opening opening = open_report(writer, path);
     if (opening == report_opening::opened) {
+        note_opened(path);
         return true;
     }
     const char* refusal = refusal_message(opening);
@@ -59,6 +82,7 @@ bool open_for_writing(text_writer& writer, const char* path, const char* default
     }
     report_opening opening = open_report(writer, default_name);
     if (opening == report_opening::opened) {
+        note_opened(default_name);
         return true;
     }
     if (const char* refusal = refusal_message(opening)) {
@@ -70,12 +94,25 @@ bool open_for_writing(text_writer& writer, const char* path, const char* default
 }
 
 bool open_export_for_writing(text_writer& writer, const char* path) {
-    if (open_given_report(writer, path)) {
+    bool to_standard_output = std::strcmp(path, standard_output_name) == 0;
+    report_opening opening = to_standard_output ? open_standard_output(writer, path) : open_report(writer, path);
+    if (opening == report_opening::opened) {
+        note_opened(path);
         return true;
+    }
+    // Our own options say why; the messages of the switches stay as they always were.
+    if (const char* refusal = refusal_message(opening)) {
+        print_error(refusal, path);
+    } else {
+        print_error(msg::cannot_write, path, std::strerror(errno));
     }
     ++files.reports_lost;
     return false;
 }
+
+std::size_t reports_opened() { return files.opened_count; }
+
+const char* report_opened(std::size_t index) { return files.opened[index]; }
 
 bool every_report_written() {
     return files.reports_lost == 0 && files_not_written_whole() == 0 && reports_not_committed() == 0;
@@ -83,6 +120,7 @@ bool every_report_written() {
 
 void reset_file_state() {
     files = file_state{};
+    reset_console();
     reset_report_files();
     reset_writer_state();
 }

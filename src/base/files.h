@@ -11,6 +11,10 @@ namespace korven {
 
 /// Opens `path` (absent: nullptr) or else the default name, with the usual messages; false when neither opens.
 bool open_for_reading(text_reader& reader, const char* path, const char* default_name);
+/// When no file has the default name but exactly one file of the current folder has it in other letter
+/// case (telix.use, as some ways of copying DOS files write it), opens that one, with a line saying
+/// so when `say`; false otherwise.
+bool open_default_in_other_case(text_reader& reader, const char* default_name, bool say);
 /// Opens `path` with open_report or else the default name, with the usual messages; false when
 /// neither opens, and the run then counts a report lost.
 bool open_for_writing(text_writer& writer, const char* path, const char* default_name);
@@ -22,6 +26,11 @@ bool open_export_for_writing(text_writer& writer, const char* path);
 /// Opens the null device on each of the standard streams that is closed, so that no file the program
 /// opens is taken for one, and makes all three carry bytes unchanged (open_standard_streams).
 void open_standard_descriptors();
+
+/// The reports opened so far in this run, under the name each was opened by (the path or the default
+/// name; valid while the settings of the run are), in the order they were opened.
+std::size_t reports_opened();
+const char* report_opened(std::size_t index);
 
 /// Whether every report of the run was opened under some name and written whole.
 bool every_report_written();

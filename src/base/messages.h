@@ -1,6 +1,8 @@
 // Every text the program prints on the console, in one place, and the two ways of printing.
 #pragma once
 
+#include <cstdio>
+
 namespace korven::msg {
 
 // Standard error stream.
@@ -25,13 +27,80 @@ inline constexpr char not_a_date[] = "\nRefusing %s: not a real date of the form
 inline constexpr char from_after_to[] = "\nRefusing --from and --to: the first day %s is after the last day %s";
 inline constexpr char option_needs_file[] = "\nRefusing %s: the option needs a file name, as in %s=FILE";
 inline constexpr char option_takes_no_value[] = "\nRefusing %s: the option takes no value";
+inline constexpr char option_needs_choice[] = "\nRefusing %s: the option takes one of %s";
+inline constexpr char option_needs_count[] = "\nRefusing %s: the option needs a whole number above zero, as in %s=N";
 inline constexpr char undated_calls[] = "\nCalls outside the period because their date cannot be read: %ld";
+inline constexpr char unknown_option[] = "\nRefusing %s: no such option, did you mean %s?";
+inline constexpr char cannot_write[] = "\nCannot write %s: %s";
+inline constexpr char default_in_other_case[] =
+    "\nNo %s here: reading %s, the one file of that name in another letter case";
+// The summary of the run, on the standard error stream after everything else.
+inline constexpr char summary_heading[] = "\nSummary of the run";
+inline constexpr char summary_calls[] = "\n  Calls reported (%s): %ld, online %s, cost %s";
+inline constexpr char summary_unpriced[] =
+    "\n  Calls with an online time that cost nothing, as no tariff row matches their prefix: %ld";
+inline constexpr char summary_unpriced_prefix[] = "\n    %s: %ld";
+inline constexpr char summary_error_time[] = "\n  Calls with the online time error: %ld";
+inline constexpr char summary_tariff_mistakes[] =
+    "\n  Likely mistakes in the tariff file: %d; run korven --check-tariffs";
+inline constexpr char summary_undated[] = "\n  Calls whose date cannot be read: %ld";
+inline constexpr char summary_empty_period[] = "\n  The period holds no call; the calls of the log run from %s to %s";
+inline constexpr char summary_file[] = "\n  Written: %s";
+inline constexpr char summary_file_lost[] = "\n  Not every report was written whole: see the messages above";
+inline constexpr char summary_end[] = "\n";
 inline constexpr char no_memory_for_html[] =
     "\nNot enough memory for the HTML report %s: it keeps its previous contents";
+inline constexpr char option_needs_value[] = "\nRefusing %s: the option needs a value, as in %s=TEXT";
+inline constexpr char html_calls_choice[] = "\nRefusing --html-calls=%s: the calls listed are all or none";
+inline constexpr char currency_too_long[] =
+    "\nRefusing --currency=%s: a currency is at most 8 bytes, without control characters";
+inline constexpr char html_calls_not_kept[] =
+    "\nCannot keep the calls of the HTML report %s in a temporary file: it keeps its previous contents";
 
 // Standard output stream.
+inline constexpr char usage[] =
+    "Usage: korven [switches] [options]\n"
+    "Reads the Telix usage log and writes the call list, the statistics and the reports asked for.\n"
+    "\n"
+    "Switches (a path follows its letter without a blank):\n"
+    "  /UFILE  the usage log (default TELIX.USE)\n"
+    "  /TFILE  the call list (default KORVEN.TLC)\n"
+    "  /SFILE  the statistics (default KORVEN.STT)\n"
+    "  /$FILE  the tariff file (default KORVEN.PAY); also /\xC2\xA3"
+    "FILE\n"
+    "  /PFILE  the kept sessions (default KORVEN.USE), splitting the log\n"
+    "  /DFILE  the removed sessions (default KORVEN.TRS), splitting the log\n"
+    "  /M      split the log, asking about every session\n"
+    "  /x      print the free memory around every session\n"
+    "\n"
+    "Options:\n"
+    "  --from=DATE, --to=DATE  only the calls of these days (YYYY-MM-DD, YY-MM-DD, YYYY-MM or YYYY)\n"
+    "  --monthly               the totals month by month after the run\n"
+    "  --csv=FILE              one row per call, for spreadsheets (- for standard output)\n"
+    "  --transfers=FILE        one row per file transfer (- for standard output)\n"
+    "  --html=FILE             a web page with the calls and charts (- for standard output)\n"
+    "  --html-calls=all|none   every call on the page, or none (default: all up to 2,000)\n"
+    "  --currency=TEXT         the currency shown with every cost of the page\n"
+    "  --csv-dialect=NAME      rfc4180, spreadsheet or spreadsheet-semicolon, for the CSV files\n"
+    "  --systems=FILE          one row per system, for spreadsheets\n"
+    "  --json=FILE             the whole run as one JSON document\n"
+    "  --yearly                the totals year by year after the run\n"
+    "  --top=N                 the N systems of most cost and of most online time after the run\n"
+    "  --sort=ORDER            cost, time, calls or name: the order of --systems and --top\n"
+    "  --tariffs=FILE          the tariff file, as /$FILE\n"
+    "  --check-tariffs         only say how the tariff file reads\n"
+    "  --summary               the summary of the run on standard error, even off a terminal\n"
+    "  --help, -h, /?          this text\n"
+    "  --version               the version\n"
+    "A value may also follow its option after a blank: --from 1991.\n"
+    "\n"
+    "Example: korven --from=1991 --monthly\n";
+inline constexpr char version[] = "korven %s\nMIT License, Copyright (c) 2026 KORVEN developers\n";
 inline constexpr char done[] = "\nDone\n";
 inline constexpr char keep_question[] = "\nKeep lines [Y/n] ? (Default : yes)\n";
+inline constexpr char session_heading[] = "\nSession %ld, %s %s\n";
+inline constexpr char session_kept[] = "kept\n";
+inline constexpr char session_removed[] = "removed\n";
 inline constexpr char free_memory[] = "%lu         \n";
 inline constexpr char no_memory_for_totals[] = "\nNot enough memory";
 inline constexpr char unpriced_minutes[] =
@@ -43,7 +112,17 @@ namespace korven {
 
 /// Prints on the standard error stream, after whatever the standard output stream still holds.
 void print_error(const char* format, ...) __attribute__((format(printf, 1, 2)));
-/// Prints on the standard output stream and flushes it, so both streams keep the order of events.
+/// Prints on the console stream and flushes it, so both streams keep the order of events.
 void print_out(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+/// Where print_out prints: the standard output stream, or the standard error stream once a report
+/// is written through the standard output (the data then stays clean).
+std::FILE* console_stream();
+void move_console_to_error();
+/// Whether a print_out, or any write to stdout, failed since the last clear (it cannot be written).
+bool console_failed();
+void clear_console_failure();
+/// The console back on the standard output stream, no failure; for a fresh run.
+void reset_console();
 
 }  // namespace korven

@@ -56,7 +56,8 @@ bool replace_file(const char* from, const char* to);
 
 /// The path with every symlink of its last part followed, then its folder made absolute and resolved:
 /// where a file given this path ends up, whether it exists yet or not. False when there is no such
-/// place, the path names a folder, or it does not fit `size` bytes.
+/// place, the path names a folder, or it does not fit `size` bytes, with errno set (EISDIR for a
+/// folder, ENAMETOOLONG for a path too long).
 bool resolve_path(const char* path, char* target, std::size_t size);
 /// The folder part of a resolved path (the root itself for a file in the root).
 void folder_of(const char* target, char* folder, std::size_t size);
@@ -69,6 +70,12 @@ const char* temporary_folder();
 int create_anonymous_file(const char* folder);
 /// Gives an anonymous file a name; false with errno set (EEXIST when the name is taken).
 bool link_anonymous_file(int fd, const char* path);
+/// The room for the name of a file in a folder, its terminator included.
+inline constexpr std::size_t file_name_size = 256;
+/// When no file of the current folder has the name `name` but exactly one has it in other letter case
+/// (ASCII letters compared without case), that one's name in `found`; false otherwise, and when a file
+/// of the name itself is there though it cannot be read.
+bool find_in_other_case(const char* name, char* found, std::size_t size);
 /// Removes every file of the folder whose name `doomed` picks.
 void remove_files_in_folder(const char* folder, bool (*doomed)(const char* name));
 

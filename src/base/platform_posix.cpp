@@ -1,6 +1,7 @@
 // The platform seam on Linux and the other POSIX systems.
 #include <dirent.h>
 #include <fcntl.h>
+#include <strings.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -76,6 +77,7 @@ bool replace_file(const char* from, const char* to) { return std::rename(from, t
 bool resolve_path(const char* path, char* target, std::size_t size) {
     char current[PATH_MAX + 64];
     if (path[0] == '\0' || std::strlen(path) >= sizeof current) {
+        errno = path[0] == '\0' ? ENOENT : ENAMETOOLONG;
         return false;
     }
     std::strcpy(current, path);
@@ -111,6 +113,7 @@ bool resolve_path(const char* path, char* target, std::size_t size) {
     const char* slash = std::strrchr(current, '/');
     const char* name = slash == nullptr ? current : slash + 1;
     if (name[0] == '\0' || std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) {
+        errno = EISDIR;
         return false;  // a folder
     }
     char folder[sizeof current];
@@ -128,7 +131,11 @@ bool resolve_path(const char* path, char* target, std::size_t size) {
     }
     const char* separator = std::strcmp(resolved, "/") == 0 ? "" : "/";
     int length = std::snprintf(target, size, "%s%s%s", resolved, separator, name);
-    return length > 0 && static_cast<std::size_t>(length) < size;
+    if (length <= 0 || static_cast<std::size_t>(length) >= size) {
+        errno = ENAMETOOLONG;
+        return false;
+    }
+    return true;
 }
 
 void folder_of(const char* target, char* folder, std::size_t size) {
@@ -177,6 +184,28 @@ bool link_anonymous_file(int fd, const char* path) {
     }
 #endif
     return false;
+}
+
+bool find_in_other_case(const char* name, char* found, std::size_t size) {
+    struct stat status {};
+    if (::stat(name, &status) == 0 || errno != ENOENT) {
+        return false;  // the file is there, though it cannot be read
+    }
+    DIR* folder = opendir(".");
+    if (folder == nullptr) {
+        return false;
+    }
+    int matches = 0;
+    bool fits = false;
+    while (const dirent* entry = readdir(folder)) {
+        if (strcasecmp(entry->d_name, name) == 0) {
+            int length = std::snprintf(found, size, "%s", entry->d_name);
+            fits = length > 0 && static_cast<std::size_t>(length) < size;
+            ++matches;
+        }
+    }
+    closedir(folder);
+    return matches == 1 && fits;
 }
 
 void remove_files_in_folder(const char* folder, bool (*doomed)(const char* name)) {

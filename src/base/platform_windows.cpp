@@ -147,11 +147,17 @@ bool join_path(const char* folder, const char* name, char* path, std::size_t siz
 }  // namespace
 
 bool resolve_path(const char* path, char* target, std::size_t size) {
-    if (path[0] == '\0' || is_separator(path[std::strlen(path) - 1])) {
+    if (path[0] == '\0') {
+        errno = ENOENT;
+        return false;
+    }
+    if (is_separator(path[std::strlen(path) - 1])) {
+        errno = EISDIR;
         return false;
     }
     DWORD length = GetFullPathNameA(path, static_cast<DWORD>(size), target, nullptr);
     if (length == 0 || length >= size) {
+        errno = length == 0 ? ENOENT : ENAMETOOLONG;
         return false;
     }
     if (std::strncmp(target, "\\\\.\\", 4) == 0) {
@@ -159,12 +165,17 @@ bool resolve_path(const char* path, char* target, std::size_t size) {
     }
     const char* separator = last_separator(target);
     if (separator == nullptr || separator[1] == '\0') {
+        errno = EISDIR;
         return false;
     }
     char folder[MAX_PATH + 64];
     folder_of(target, folder, sizeof folder);
     DWORD attributes = GetFileAttributesA(folder);
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+        errno = ENOENT;
+        return false;
+    }
+    return true;
 }
 
 void folder_of(const char* target, char* folder, std::size_t size) {
@@ -223,6 +234,30 @@ int create_anonymous_file(const char* /*folder*/) {
 bool link_anonymous_file(int /*fd*/, const char* /*path*/) {
     errno = ENOSYS;
     return false;
+}
+
+// Most Windows folders ignore letter case, and there the name itself is found first; this finds the
+// file in a folder that keeps case apart.
+bool find_in_other_case(const char* name, char* found, std::size_t size) {
+    if (GetFileAttributesA(name) != INVALID_FILE_ATTRIBUTES || GetLastError() != ERROR_FILE_NOT_FOUND) {
+        return false;  // the file is there, though it cannot be read
+    }
+    WIN32_FIND_DATAA entry{};
+    HANDLE entries = FindFirstFileA("*", &entry);
+    if (entries == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    int matches = 0;
+    bool fits = false;
+    do {
+        if (_stricmp(entry.cFileName, name) == 0) {
+            int length = std::snprintf(found, size, "%s", entry.cFileName);
+            fits = length > 0 && static_cast<std::size_t>(length) < size;
+            ++matches;
+        }
+    } while (FindNextFileA(entries, &entry) != 0);
+    FindClose(entries);
+    return matches == 1 && fits;
 }
 
 void remove_files_in_folder(const char* folder, bool (*doomed)(const char* name)) {

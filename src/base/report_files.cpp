@@ -150,6 +150,8 @@ bool name_temporary(report_temporary& temporary, const char* folder) {
 
 // A new named temporary in `folder`, open for reading and writing; -1 when none can be made.
 int create_named(report_temporary& temporary, const char* folder) {
+    // Only a named temporary can outlive the process; a run without one leaves every signal as it found it.
+    clean_up_on_interruption(remove_temporary_files);
     for (int attempt = 0; attempt < 100; ++attempt) {
         if (!name_temporary(temporary, folder)) {
             return -1;
@@ -229,7 +231,6 @@ bool write_to_replace(text_writer& writer, const char* path, const char* target,
         return false;
     }
     report_temporary& temporary = files.temporaries[slot];
-    clean_up_on_interruption(remove_temporary_files);
     char folder[temporary_path_size];
     folder_of(target, folder, sizeof folder);
     int fd = create_temporary(temporary, folder);
@@ -253,6 +254,7 @@ report_opening write_directly(text_writer& writer, int fd, const char* path, con
     file_status status{};
     if (!status_of_open_file(fd, status) || status.kind == file_kind::directory) {
         ::close(fd);
+        errno = EISDIR;
         return report_opening::cannot_open;
     }
     const file_identity& file = status.identity;
@@ -293,7 +295,6 @@ report_opening write_to_copy(text_writer& writer, int fd, const char* path, cons
         return write_directly(writer, fd, path, target);
     }
     report_temporary& temporary = files.temporaries[slot];
-    clean_up_on_interruption(remove_temporary_files);
     char folder[temporary_path_size];
     folder_of(target, folder, sizeof folder);
     int copy = create_unnamed(temporary, folder);
@@ -420,7 +421,38 @@ bool commit_temporary(report_temporary& temporary) {
     return true;
 }
 
+bool is_standard_output(const file_identity& file) {
+    file_status status{};
+    return status_of_open_file(STDOUT_FILENO, status) && same_file(file, status.identity);
+}
+
 }  // namespace
+
+report_opening open_standard_output(text_writer& writer, const char* name) {
+    int fd = dup(STDOUT_FILENO);
+    file_status status{};
+    if (fd < 0 || !status_of_open_file(fd, status) || status.kind == file_kind::directory) {
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        return report_opening::cannot_open;
+    }
+    char target[temporary_path_size];
+    name_of_open_file(fd, target, sizeof target);
+    const file_identity& file = status.identity;
+    bool regular = status.kind == file_kind::regular;
+    report_opening refusal = refusal_for(file, regular ? target : "");
+    if (refusal != report_opening::opened) {
+        ::close(fd);
+        return refusal;
+    }
+    if (regular) {
+        remember_report(file, target);
+    }
+    attach_writer(writer, fd, name);
+    move_console_to_error();
+    return report_opening::opened;
+}
 
 report_opening open_report(text_writer& writer, const char* path) {
     char target[temporary_path_size];
@@ -436,8 +468,10 @@ report_opening open_report(text_writer& writer, const char* path) {
         if (errno != ENOENT) {
             // A file kept apart is refused as such even where it could not be written anyway; any
             // other file that may not be written stays one that cannot be opened.
+            int reason = errno;  // for the message that says why
             bool exists = status_of_path(path, status);
             report_opening refusal = exists ? refusal_for(status.identity, target) : report_opening::opened;
+            errno = reason;
             return refusal != report_opening::opened ? refusal : report_opening::cannot_open;
         }
         report_opening refusal = refusal_for(file_identity{}, target);
@@ -457,6 +491,12 @@ report_opening open_report(text_writer& writer, const char* path) {
         return report_opening::cannot_open;
     }
     const file_identity& file = status.identity;
+    // Opened anew, the standard output would have an offset of its own and write over what the
+    // program prints there: it is written through the program's own descriptor instead.
+    if (is_standard_output(file)) {
+        ::close(fd);
+        return open_standard_output(writer, path);
+    }
     if (status.kind != file_kind::regular || is_standard_stream(file)) {
         return write_directly(writer, fd, path, target);
     }

@@ -37,6 +37,11 @@ enum class report_opening {
 /// Named temporaries of dead runs beside the target are removed. Every report opened is remembered for
 /// the checks of the next.
 report_opening open_report(text_writer& writer, const char* path);
+/// Opens the program's own standard output as a report (the FILE "-", or a path that names the
+/// standard output itself), written from where it stands, never emptied: a file the shell opened with
+/// > or >>, or a pipe. print_out then prints on the standard error stream. A regular file is kept apart
+/// from the inputs and the other reports as open_report keeps it.
+report_opening open_standard_output(text_writer& writer, const char* name);
 /// The message of a refusal ("...%s" with the path), or nullptr for opened and cannot_open.
 const char* refusal_message(report_opening opening);
 

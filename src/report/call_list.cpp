@@ -13,7 +13,6 @@ namespace korven {
 
 namespace {
 
-constexpr char default_call_list_name[] = "KORVEN.TLC";
 constexpr char header_format[] = "\n%8.8s:%8.8s %17.17s %17.17s %8.8s  %s";
 
 text_writer call_list;  // KORVEN.TLC, open while the log is read

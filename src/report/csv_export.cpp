@@ -1,9 +1,10 @@
 // --csv and --transfers: the calls and the transfers as CSV files (RFC 4180) for spreadsheets, a
 // header row, then one row per call or per transfer, texts converted from code page 437 to UTF-8.
+// Without --csv-dialect the files keep the columns and bytes they always had; a dialect named adds
+// the online minutes and writes the cleaned texts of csv_format.h.
 #include <string>
 
-#include "base/codepage.h"
-#include "base/files.h"
+#include "report/csv_format.h"
 #include "report/rows.h"
 #include "report/totals.h"
 
@@ -12,80 +13,68 @@ namespace korven {
 namespace {
 
 struct csv_state {
+    csv_style style;        // the dialect of both files
     text_writer calls;      // --csv, open while the log is read
     text_writer transfers;  // --transfers, open while the log is read
 };
 
 csv_state csv{};
 
-// Rows end with CR LF, as RFC 4180 asks: the writer puts the CR before every line feed.
-constexpr char calls_header[] = "date,time,phone,system,online seconds,online,cost,downloads,uploads\n";
-constexpr char transfers_header[] = "date,time,system,direction,protocol,file,cps\n";
-
-// A text of the log as a field: converted to UTF-8, then quoted where needed.
-std::string text_field(const char* text) { return csv_field(cp437_to_utf8(text != nullptr ? text : "")); }
+constexpr char calls_columns[] = "date,time,phone,system,online seconds,online,cost,downloads,uploads";
+constexpr char cleaned_calls_columns[] =
+    "date,time,phone,system,online seconds,online minutes,online,cost,downloads,uploads";
+constexpr char transfers_columns[] = "date,time,system,direction,protocol,file,cps";
 
 std::string date_field(const completed_call& call) {
-    return call.date_known ? iso_date(call.date) : text_field(call.log_date);
+    return call.date_known ? iso_date(call.date) : csv_text(call.log_date, csv.style);
 }
 
-void write_row(text_writer& file, const std::string& row) {
-    write_text(file, row.data(), row.size());
-    write_text(file, "\n", 1);
-}
-
-void write_transfers(text_writer& file, const completed_call& call, const transfer_entry* first,
-                     const char* direction) {
+void write_transfers(const completed_call& call, const transfer_entry* first, const char* direction) {
     for (const transfer_entry* transfer = first; transfer != nullptr; transfer = transfer->next) {
-        write_row(file, date_field(call) + ',' + text_field(call.time) + ',' + text_field(call.name) + ',' + direction +
-                            ',' + text_field(transfer->protocol) + ',' + text_field(transfer->file_name) + ',' +
-                            std::to_string(transfer->cps));
+        std::string row;
+        add_field(row, date_field(call), csv.style);
+        add_field(row, csv_text(call.time, csv.style), csv.style);
+        add_field(row, csv_name(call.name, csv.style), csv.style);
+        add_field(row, direction, csv.style);
+        add_field(row, csv_text(transfer->protocol, csv.style), csv.style);
+        add_field(row, csv_text(transfer->file_name, csv.style), csv.style);
+        end_row(csv.transfers, row, std::to_string(transfer->cps));
     }
 }
 
-void write_call_row(text_writer& file, const completed_call& call) {
-    write_row(file, date_field(call) + ',' + text_field(call.time) + ',' + text_field(call.phone) + ',' +
-                        text_field(call.name) + ',' + std::to_string(call.online_seconds) + ',' +
-                        text_field(call.online) + ',' + csv_field(cost_text(call.cost)) + ',' +
-                        std::to_string(call.downloads) + ',' + std::to_string(call.uploads));
-}
-
-void open_csv(text_writer& file, const char* path, const char* header, std::size_t header_length) {
-    if (path != nullptr && open_export_for_writing(file, path)) {
-        write_text(file, header, header_length);
+void write_call_row(const completed_call& call) {
+    std::string row;
+    add_field(row, date_field(call), csv.style);
+    add_field(row, csv_text(call.time, csv.style), csv.style);
+    add_field(row, csv_text(call.phone, csv.style), csv.style);
+    add_field(row, csv_name(call.name, csv.style), csv.style);
+    add_field(row, std::to_string(call.online_seconds), csv.style);
+    if (csv.style.cleaned) {
+        add_field(row, csv_minutes(call.online_seconds, csv.style), csv.style);
     }
+    add_field(row, csv_text(call.online, csv.style), csv.style);
+    add_field(row, csv_number(csv_field(cost_text(call.cost)), csv.style), csv.style);
+    add_field(row, std::to_string(call.downloads), csv.style);
+    end_row(csv.calls, row, std::to_string(call.uploads));
 }
 
 }  // namespace
 
-std::string csv_field(std::string_view text) {
-    if (text.find_first_of("\",\r\n") == std::string_view::npos) {
-        return std::string(text);
-    }
-    std::string quoted = "\"";
-    for (char c : text) {
-        if (c == '"') {
-            quoted += '"';
-        }
-        quoted += c;
-    }
-    quoted += '"';
-    return quoted;
-}
-
 void csv_exports_report(report_step step, const report_input& input) {
     switch (step) {
         case report_step::open:
-            open_csv(csv.calls, input.settings->csv_path, calls_header, sizeof calls_header - 1);
-            open_csv(csv.transfers, input.settings->transfers_path, transfers_header, sizeof transfers_header - 1);
+            csv.style = style_of(input.settings->dialect);
+            open_csv_export(csv.calls, input.settings->csv_path, csv.style,
+                            csv.style.cleaned ? cleaned_calls_columns : calls_columns);
+            open_csv_export(csv.transfers, input.settings->transfers_path, csv.style, transfers_columns);
             break;
         case report_step::take_call:
             if (is_open(csv.calls)) {
-                write_call_row(csv.calls, *input.call);
+                write_call_row(*input.call);
             }
             if (is_open(csv.transfers)) {
-                write_transfers(csv.transfers, *input.call, input.call->first_download, "download");
-                write_transfers(csv.transfers, *input.call, input.call->first_upload, "upload");
+                write_transfers(*input.call, input.call->first_download, "download");
+                write_transfers(*input.call, input.call->first_upload, "upload");
             }
             break;
         case report_step::close:

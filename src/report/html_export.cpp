@@ -1,5 +1,12 @@
-// --html=FILE: the calls of the period gathered while the log is read, and the page written at the end.
+// --html=FILE: the totals of the period's calls gathered while the log is read, with the calls the
+// page lists, and the page written at the end. Memory holds the months, the systems, the hours of
+// the week and at most the calls shown; with every call listed, the calls go to a temporary file as
+// they come.
 #include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <functional>
+#include <map>
 #include <new>
 
 #include "base/codepage.h"
@@ -12,15 +19,53 @@ namespace korven {
 
 namespace {
 
+constexpr long whole_table_calls = 2000;    // a period of at most this many calls lists every one
+constexpr std::size_t ranked_calls = 50;    // else the most expensive and the longest, this many each
+constexpr std::size_t kept_prefixes = 100;  // prefixes of unpriced calls named; the rest are counted
+
+// A call kept for a ranking, with its place in the log, which decides between equal ones.
+struct ranked_call {
+    long order;
+    html_call call;
+};
+
+using ranking = bool (*)(const ranked_call&, const ranked_call&);
+
+bool dearer(const ranked_call& a, const ranked_call& b) {
+    if (costs_more(a.call.sums.cost, b.call.sums.cost)) {
+        return true;
+    }
+    return !costs_more(b.call.sums.cost, a.call.sums.cost) && a.order < b.order;
+}
+
+bool longer(const ranked_call& a, const ranked_call& b) {
+    std::int64_t first = a.call.sums.online_seconds;
+    std::int64_t second = b.call.sums.online_seconds;
+    return first != second ? first > second : a.order < b.order;
+}
+
 struct html_state {
-    text_writer page;              // the page's file, open while the log is read
-    std::string period;            // the period selected, as the heading says it
-    std::vector<html_call> calls;  // the calls of the period, texts in UTF-8
-    totals_by_month by_month;      // the calls of the period by month
-    bool any_dated;                // a call's date could be read: first_date and last_date hold
-    calendar_date first_date;      // the earliest date of a call
-    calendar_date last_date;       // the latest date of a call
-    bool out_of_memory;            // a call could not be kept: the page is not written
+    text_writer page;                                         // the page's file, open while the log is read
+    std::string period;                                       // the period selected, as the heading says it
+    std::string currency;                                     // --currency, as given
+    html_calls_rule rule;                                     // which calls are listed
+    html_origin origin;                                       // what the footer says
+    long calls_seen;                                          // the period's calls so far
+    totals_by_month by_month;                                 // the period's calls by month, the undated apart
+    date_span dates;                                          // of the period's calls that have one
+    std::map<int, totals> days;                               // by day of the month, while one month holds every call
+    std::map<std::string, html_system, std::less<>> systems;  // by the name as logged
+    html_week_grid week;                                      // the dated calls by weekday and hour
+    std::map<std::string, long> unpriced_prefixes;            // the calls no tariff row priced, by prefix
+    long unpriced_prefixes_not_kept;                          // those of prefixes beyond kept_prefixes
+    std::vector<html_call> calls;                             // every call, while there are at most whole_table_calls
+    std::vector<ranked_call> dearest;                         // a heap of the most expensive calls, the cheapest on top
+    std::vector<ranked_call> longest;                         // a heap of the longest calls, the shortest on top
+    std::FILE* streamed;      // --html-calls=all: the rows of the calls, written as they come
+    html_call_stream stream;  // where the streamed rows stand
+    std::string row;          // the streamed row being made
+    bool out_of_memory;       // something could not be kept: the page keeps its previous contents
+    bool stream_failed;       // the temporary file of the calls failed: the same
 };
 
 html_state html{};
@@ -29,69 +74,303 @@ std::string period_text(const period& dates) {
     if (dates.has_from && dates.has_to) {
         return iso_date(dates.from) + " to " + iso_date(dates.to);
     }
-    if (!is_limited(dates)) {
-        return "The whole log";
+    if (dates.has_from) {
+        return "From " + iso_date(dates.from);
     }
-    return dates.has_from ? "From " + iso_date(dates.from) : "Up to " + iso_date(dates.to);
+    if (dates.has_to) {
+        return "Up to " + iso_date(dates.to);
+    }
+    return "The whole log";
+}
+
+std::string local_time_now() {
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    char text[32] = "";
+    if (localtime_r(&now, &local) != nullptr) {
+        std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local);
+    }
+    return text;
+}
+
+// The hour of a connect time HH:MM:SS; -1 when it cannot be read.
+int hour_of(const char* time) {
+    auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    if (!digit(time[0]) || !digit(time[1]) || time[2] != ':') {
+        return -1;
+    }
+    int hour = (time[0] - '0') * 10 + (time[1] - '0');
+    return hour < 24 ? hour : -1;
+}
+
+// The call alone as the page's totals count it.
+totals call_totals(const completed_call& call) {
+    totals sums{};
+    add_call(sums, call);
+    return sums;
 }
 
 html_call page_call(const completed_call& call) {
-    html_call kept{call.date_known ? iso_date(call.date) : cp437_to_utf8(call.log_date),
-                   cp437_to_utf8(call.time),
-                   cp437_to_utf8(call.phone),
-                   cp437_to_utf8(call.name),
-                   cp437_to_utf8(call.online),
-                   {}};
-    add_call(kept.sums, call);
-    return kept;
+    return {call.date_known ? iso_date(call.date) : cp437_to_utf8(call.log_date),
+            call.date_known,
+            cp437_to_utf8(call.time),
+            cp437_to_utf8(call.phone),
+            cp437_to_utf8(call.name),
+            cp437_to_utf8(call.online),
+            call_totals(call)};
 }
 
-// Calls whose date cannot be read take no part in the first and the last date.
-void note_date(const completed_call& call) {
-    if (call.date_known) {
-        html.first_date = html.any_dated ? std::min(html.first_date, call.date) : call.date;
-        html.last_date = html.any_dated ? std::max(html.last_date, call.date) : call.date;
-        html.any_dated = true;
+bool in_one_month(const calendar_date& a, const calendar_date& b) { return a.year == b.year && a.month == b.month; }
+
+// The month (the undated apart), the day while every dated call so far lies in one month, and the
+// hour of the week.
+void add_to_calendar(const completed_call& call) {
+    add_to_month(html.by_month, call);
+    if (!call.date_known) {
+        return;
+    }
+    widen_span(html.dates, call.date);
+    if (in_one_month(html.dates.first, html.dates.last)) {
+        add_call(html.days[call.date.day], call);
+    } else {
+        html.days.clear();
+    }
+    int hour = hour_of(call.time);
+    if (hour >= 0) {
+        add_call(html.week[weekday_of(call.date)][hour], call);
     }
 }
 
-html_report_data page_data() {
-    html_report_data data;
-    data.period = html.period;
-    data.totals.sums = total_of(html.by_month);
-    if (html.any_dated) {
-        data.totals.first_date = iso_date(html.first_date);
-        data.totals.last_date = iso_date(html.last_date);
+void add_to_system(const completed_call& call) {
+    auto found = html.systems.find(std::string_view(call.name));
+    if (found == html.systems.end()) {
+        found =
+            html.systems.emplace(call.name, html_system{cp437_to_utf8(call.name), cp437_to_utf8(call.phone), {}}).first;
     }
-    data.months = every_month(html.by_month);
-    data.undated = {0, 0, html.by_month.undated};
-    data.systems = rank_systems(html.calls);
-    data.calls = std::move(html.calls);
-    return data;
+    add_call(found->second.sums, call);
+}
+
+void note_unpriced(const completed_call& call) {
+    std::string prefix = call.prefix != nullptr ? cp437_to_utf8(call.prefix) : "";
+    auto found = html.unpriced_prefixes.find(prefix);
+    if (found != html.unpriced_prefixes.end()) {
+        ++found->second;
+    } else if (html.unpriced_prefixes.size() < kept_prefixes) {
+        html.unpriced_prefixes.emplace(prefix, 1);
+    } else {
+        ++html.unpriced_prefixes_not_kept;
+    }
+}
+
+// Keeps the call when it ranks among the first of the heap (whose top is the last of those kept).
+void offer(std::vector<ranked_call>& heap, ranking ranks_before, long order, const completed_call& call) {
+    ranked_call candidate{order, {}};
+    candidate.call.sums = call_totals(call);
+    if (heap.size() >= ranked_calls && !ranks_before(candidate, heap.front())) {
+        return;
+    }
+    candidate.call = page_call(call);
+    heap.push_back(std::move(candidate));
+    std::push_heap(heap.begin(), heap.end(), ranks_before);
+    if (heap.size() > ranked_calls) {
+        std::pop_heap(heap.begin(), heap.end(), ranks_before);
+        heap.pop_back();
+    }
+}
+
+void stream_call(const completed_call& call) {
+    html.row.clear();
+    stream_html_call(html.row, html.stream, page_call(call), html.currency);
+    if (std::fwrite(html.row.data(), 1, html.row.size(), html.streamed) != html.row.size()) {
+        html.stream_failed = true;
+    }
 }
 
 void keep_call(const completed_call& call) {
+    switch (html.rule) {
+        case html_calls_rule::none: break;
+        case html_calls_rule::all:
+            if (!html.stream_failed) {
+                stream_call(call);
+            }
+            break;
+        case html_calls_rule::by_count:
+            if (html.calls_seen <= whole_table_calls) {
+                html.calls.push_back(page_call(call));
+            } else if (!html.calls.empty()) {
+                html.calls = {};
+            }
+            if (call.priced) {
+                offer(html.dearest, dearer, html.calls_seen, call);
+            }
+            offer(html.longest, longer, html.calls_seen, call);
+            break;
+    }
+}
+
+std::vector<html_call> ranked_calls_of(std::vector<ranked_call>& heap, ranking ranks_before) {
+    std::sort_heap(heap.begin(), heap.end(), ranks_before);
+    std::vector<html_call> calls;
+    calls.reserve(heap.size());
+    for (ranked_call& kept : heap) {
+        calls.push_back(std::move(kept.call));
+    }
+    return calls;
+}
+
+std::vector<html_dated_totals> months_of_the_span() {
+    std::vector<html_dated_totals> months;
+    for (const month_totals& month : every_month(html.by_month)) {
+        months.push_back({month.year, month.month, 0, month.sums});
+    }
+    return months;
+}
+
+// Every day of the month, when one month holds every dated call.
+std::vector<html_dated_totals> every_day() {
+    std::vector<html_dated_totals> days;
+    if (!html.dates.any || !in_one_month(html.dates.first, html.dates.last)) {
+        return days;
+    }
+    int year = html.dates.first.year;
+    int month = html.dates.first.month;
+    for (int day = 1; day <= days_in_month(year, month); ++day) {
+        auto found = html.days.find(day);
+        days.push_back({year, month, day, found != html.days.end() ? found->second : totals{}});
+    }
+    return days;
+}
+
+html_call_listing listing() {
+    switch (html.rule) {
+        case html_calls_rule::all: return html_call_listing::streamed_by_month;
+        case html_calls_rule::none: return html_call_listing::none;
+        case html_calls_rule::by_count: break;
+    }
+    return html.calls_seen <= whole_table_calls ? html_call_listing::every_call
+                                                : html_call_listing::dearest_and_longest;
+}
+
+html_report_data page_data(const date_span& log_dates) {
+    html_report_data data;
+    data.period = html.period;
+    data.currency = html.currency;
+    data.sums = total_of(html.by_month);
+    if (html.dates.any) {
+        data.first_date = iso_date(html.dates.first);
+        data.last_date = iso_date(html.dates.last);
+    }
+    data.months = months_of_the_span();
+    data.days = every_day();
+    data.undated = html.by_month.undated;
+    for (auto& [name, system] : html.systems) {
+        data.systems.push_back(std::move(system));
+    }
+    data.week = html.week;
+    for (const auto& [prefix, calls] : html.unpriced_prefixes) {
+        data.unpriced_prefixes.push_back({prefix, calls});
+    }
+    data.unpriced_prefixes_not_kept = html.unpriced_prefixes_not_kept;
+    data.listing = listing();
+    data.calls = std::move(html.calls);
+    data.dearest = ranked_calls_of(html.dearest, dearer);
+    data.longest = ranked_calls_of(html.longest, longer);
+    data.origin = html.origin;
+    if (log_dates.any) {
+        data.origin.log_first_date = iso_date(log_dates.first);
+        data.origin.log_last_date = iso_date(log_dates.last);
+    }
+    data.origin.written_at = local_time_now();
+    return data;
+}
+
+// Ends the streamed rows and goes back to their start; false when the temporary file failed.
+bool finish_streamed_calls() {
+    html.row.clear();
+    end_html_call_stream(html.row, html.stream);
+    bool written = std::fwrite(html.row.data(), 1, html.row.size(), html.streamed) == html.row.size() &&
+                   std::fflush(html.streamed) == 0;
+    std::rewind(html.streamed);
+    return written;
+}
+
+// The streamed rows, copied into the page a block at a time; false when the temporary file failed.
+bool copy_streamed_calls() {
+    char block[1 << 16];
+    std::size_t length = 0;
+    while ((length = std::fread(block, 1, sizeof block, html.streamed)) > 0) {
+        write_text(html.page, block, length);
+    }
+    return std::ferror(html.streamed) == 0;
+}
+
+// The page, its streamed calls between its two parts; false when they could not be read back.
+bool write_page(const date_span& log_dates) {
+    if (html.streamed != nullptr && !finish_streamed_calls()) {
+        return false;
+    }
+    html_page page = render_html_page(page_data(log_dates));
+    write_text(html.page, page.head.data(), page.head.size());
+    if (html.streamed != nullptr && !copy_streamed_calls()) {
+        return false;
+    }
+    write_text(html.page, page.tail.data(), page.tail.size());
+    return true;
+}
+
+void close_streamed_calls() {
+    if (html.streamed != nullptr) {
+        std::fclose(html.streamed);
+        html.streamed = nullptr;
+    }
+}
+
+void open_page(const report_settings& settings) {
+    if (settings.html_path == nullptr || !open_export_for_writing(html.page, settings.html_path)) {
+        return;
+    }
+    html.period = period_text(settings.dates);
+    html.currency = settings.currency != nullptr ? settings.currency : "";
+    html.rule = settings.html_calls;
+    html.origin.log_name = cp437_to_utf8(settings.log_name != nullptr ? settings.log_name : "");
+    html.origin.call_list_name =
+        cp437_to_utf8(settings.call_list_path != nullptr ? settings.call_list_path : default_call_list_name);
+    html.origin.version = settings.version != nullptr ? settings.version : "";
+    if (html.rule == html_calls_rule::all) {
+        html.streamed = std::tmpfile();
+        html.stream_failed = html.streamed == nullptr;
+    }
+}
+
+void take_call(const completed_call& call) {
     if (!is_open(html.page) || html.out_of_memory) {
         return;
     }
     try {
-        html.calls.push_back(page_call(call));
-        add_to_month(html.by_month, call);
-        note_date(call);
+        ++html.calls_seen;
+        add_to_calendar(call);
+        add_to_system(call);
+        if (!call.priced) {
+            note_unpriced(call);
+        }
+        keep_call(call);
     } catch (const std::bad_alloc&) {
         html.out_of_memory = true;
         html.calls = {};
+        html.dearest = {};
+        html.longest = {};
     }
 }
 
-void write_page() {
+// A page that lost calls (memory, or their temporary file) is incomplete: it keeps its previous
+// contents, and the run's status says so.
+void close_page(const date_span& log_dates) {
     if (!is_open(html.page)) {
         return;
     }
     try {
-        if (!html.out_of_memory) {
-            std::string page = render_html_report(page_data());
-            write_text(html.page, page.data(), page.size());
+        if (!html.out_of_memory && !html.stream_failed && !write_page(log_dates)) {
+            html.stream_failed = true;
         }
     } catch (const std::bad_alloc&) {
         html.out_of_memory = true;
@@ -99,7 +378,11 @@ void write_page() {
     if (html.out_of_memory) {
         print_error(msg::no_memory_for_html, html.page.name);
         mark_incomplete(html.page);
+    } else if (html.stream_failed) {
+        print_error(msg::html_calls_not_kept, html.page.name);
+        mark_incomplete(html.page);
     }
+    close_streamed_calls();
     close_writer(html.page);
 }
 
@@ -107,16 +390,13 @@ void write_page() {
 
 void html_page_report(report_step step, const report_input& input) {
     switch (step) {
-        case report_step::open:
-            if (input.settings->html_path != nullptr && open_export_for_writing(html.page, input.settings->html_path)) {
-                html.period = period_text(input.settings->dates);
-            }
-            break;
-        case report_step::take_call: keep_call(*input.call); break;
-        case report_step::close: write_page(); break;
+        case report_step::open: open_page(*input.settings); break;
+        case report_step::take_call: take_call(*input.call); break;
+        case report_step::close: close_page(input.log->dates); break;
         case report_step::after_run: break;
         case report_step::reset:
             close_writer(html.page);
+            close_streamed_calls();
             html = html_state{};
             break;
     }

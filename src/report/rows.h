@@ -22,10 +22,11 @@ enum class report_step {
     reset,      // close and forget everything; for tests and the end of a run
 };
 
-/// What a step hands a report: the settings to open with, the call to take.
+/// What a step hands a report: the settings to open with, the call to take, the log's span at the end.
 struct report_input {
     const report_settings* settings;  // at report_step::open, else nullptr
     const completed_call* call;       // at report_step::take_call, else nullptr
+    const log_facts* log = nullptr;   // at report_step::close, else nullptr
 };
 
 /// The entry point of each row: what the report does at a step.
@@ -35,6 +36,10 @@ void statistics_report(report_step step, const report_input& input);
 void month_table_report(report_step step, const report_input& input);
 void csv_exports_report(report_step step, const report_input& input);
 void html_page_report(report_step step, const report_input& input);
+void systems_export_report(report_step step, const report_input& input);
+void json_export_report(report_step step, const report_input& input);
+void top_tables_report(report_step step, const report_input& input);
+void summary_report(report_step step, const report_input& input);
 
 /// Room for any call line: its columns, and a price of the largest float (checked where it is written).
 inline constexpr std::size_t call_line_size = 128;

@@ -132,6 +132,17 @@ std::vector<month_totals> every_month(const totals_by_month& by_month) {
     return months;
 }
 
+std::vector<year_totals> every_year(const totals_by_month& by_month) {
+    std::vector<year_totals> years;
+    for (const month_totals& month : every_month(by_month)) {
+        if (years.empty() || years.back().year != month.year) {
+            years.push_back({month.year, {}});
+        }
+        add_totals(years.back().sums, month.sums);
+    }
+    return years;
+}
+
 totals total_of(const totals_by_month& by_month) {
     totals sum = by_month.undated;
     for (const auto& [key, month] : by_month.months) {

@@ -71,6 +71,14 @@ struct totals_by_month {
 void add_to_month(totals_by_month& by_month, const completed_call& call);  ///< to its month or the undated
 /// Every month from the first to the last that holds a call, those between with zeros.
 std::vector<month_totals> every_month(const totals_by_month& by_month);
+/// The totals of one year.
+struct year_totals {
+    int year;     // four digits
+    totals sums;  // the year's calls
+};
+
+/// Every year from the first to the last that holds a call, those between with zeros; the undated apart.
+std::vector<year_totals> every_year(const totals_by_month& by_month);
 /// The sum over every call added, dated or not.
 totals total_of(const totals_by_month& by_month);
 

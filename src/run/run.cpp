@@ -5,6 +5,7 @@
 #include "analysis/analysis.h"
 #include "base/files.h"
 #include "base/messages.h"
+#include "base/platform.h"
 #include "base/report_files.h"
 #include "report/reports.h"
 #include "run/command_line.h"
@@ -21,9 +22,34 @@ analysis_settings analysis_part(const run_settings& given) {
     return {given.log_path, given.split_enabled, given.manual_mode, given.memory_report, given.dates};
 }
 
+// The summary is said where a user reads it, or wherever it is asked for.
 report_settings report_part(const run_settings& given) {
-    return {given.call_list_path, given.kept_path, given.removed_path, given.statistics_path, given.split_enabled,
-            given.dates,          given.monthly,   given.csv_path,     given.transfers_path,  given.html_path};
+    bool summary = given.summary || is_terminal(standard_stream::error);
+    report_settings part{};
+    part.call_list_path = given.call_list_path;
+    part.kept_path = given.kept_path;
+    part.removed_path = given.removed_path;
+    part.statistics_path = given.statistics_path;
+    part.split_enabled = given.split_enabled;
+    part.dates = given.dates;
+    part.monthly = given.monthly;
+    part.csv_path = given.csv_path;
+    part.transfers_path = given.transfers_path;
+    part.html_path = given.html_path;
+    part.html_calls = given.html_calls;
+    part.currency = given.currency;
+    part.version = KORVEN_VERSION;
+    part.log_name = nullptr;  // the log pass names the usage log
+    part.tariff_name = given.tariff_path != nullptr ? given.tariff_path : default_tariff_name;
+    part.summary = summary;
+    part.tariff_mistakes = summary ? count_tariff_mistakes(given.tariff_path) : 0;
+    part.dialect = given.dialect;
+    part.systems_path = given.systems_path;
+    part.json_path = given.json_path;
+    part.yearly = given.yearly;
+    part.top_count = given.top_count;
+    part.order = given.order;
+    return part;
 }
 
 exit_status run_once(int argument_count, const char* const* arguments) {
@@ -32,8 +58,19 @@ exit_status run_once(int argument_count, const char* const* arguments) {
         reset_all_state();
         return status_option_refused;
     }
+    if (settings.show_help || settings.show_version) {
+        if (settings.show_help) {
+            print_out(msg::usage);
+        } else {
+            print_out(msg::version, KORVEN_VERSION);
+        }
+        reset_all_state();
+        return status_success;
+    }
     if (settings.check_tariffs) {
-        exit_status status = check_tariffs(settings.tariff_path) == 0 ? status_success : status_report_lost;
+        // The check is a table of its own: one that cannot be written is no success either.
+        exit_status status =
+            check_tariffs(settings.tariff_path) == 0 && !console_failed() ? status_success : status_report_lost;
         reset_all_state();
         return status;
     }
@@ -44,7 +81,12 @@ exit_status run_once(int argument_count, const char* const* arguments) {
         print_out(msg::done);
         // A report that is missing or incomplete is no success, though the log was read to its end.
         status = every_report_written() ? status_success : status_report_lost;
+        // So is a table of the run's own (the month table) that the standard output cannot take.
+        clear_console_failure();
         print_reports_after_run();
+        if (console_failed()) {
+            status = status_report_lost;
+        }
     }
     // The process ends here; releasing everything lets a test check that nothing leaked.
     reset_all_state();

@@ -11,6 +11,9 @@
 
 namespace korven {
 
+/// The tariff file read when no /$ names one, or the one named cannot be opened.
+inline constexpr char default_tariff_name[] = "KORVEN.PAY";
+
 inline constexpr int band_text_size = 6;      // at most 5 characters, HH:MM, and the terminator
 inline constexpr int tariff_field_count = 7;  // prefix, band start and end, four numbers
 /// The format's lines are short: a line keeps its first 255 bytes, and the rest of a longer one is skipped.

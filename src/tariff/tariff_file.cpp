@@ -17,7 +17,6 @@ tariff_state tariffs{};
 
 namespace {
 
-constexpr char default_tariff_name[] = "KORVEN.PAY";
 constexpr int field_count = tariff_field_count;
 
 // The delimiters of each field, in the order the fields stand on a line. The band start alone
@@ -219,7 +218,8 @@ bool open_tariff_file(text_reader& file, const char* tariff_path) {
 }
 
 bool open_tariff_file_quietly(text_reader& file, const char* tariff_path) {
-    return (tariff_path != nullptr && open_reader(file, tariff_path)) || open_reader(file, default_tariff_name);
+    return (tariff_path != nullptr && open_reader(file, tariff_path)) || open_reader(file, default_tariff_name) ||
+           open_default_in_other_case(file, default_tariff_name, false);
 }
 
 tariff_entry* append_tariff(tariff_entry* list, const char* prefix, const char* band_start, const char* band_end,

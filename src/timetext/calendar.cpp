@@ -1,5 +1,6 @@
 #include "timetext/calendar.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "base/text.h"
@@ -23,11 +24,6 @@ bool read_digits(const char* text, int count, int& value) {
 }
 
 bool is_leap_year(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
-
-int days_in_month(int year, int month) {
-    constexpr int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return month == 2 && is_leap_year(year) ? 29 : days[month - 1];
-}
 
 bool is_real_date(const calendar_date& date) {
     return date.month >= 1 && date.month <= 12 && date.day >= 1 && date.day <= days_in_month(date.year, date.month);
@@ -53,6 +49,28 @@ bool read_day(const char* text, int year_digits, calendar_date& date) {
 }
 
 }  // namespace
+
+int days_in_month(int year, int month) {
+    constexpr int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return month == 2 && is_leap_year(year) ? 29 : days[month - 1];
+}
+
+void widen_span(date_span& span, const calendar_date& date) {
+    span.first = span.any ? std::min(span.first, date) : date;
+    span.last = span.any ? std::max(span.last, date) : date;
+    span.any = true;
+}
+
+// Counted from the days since 1970-01-01, a Thursday, by whole eras of 400 years.
+int weekday_of(const calendar_date& date) {
+    int year = date.year - (date.month <= 2 ? 1 : 0);
+    int era = (year >= 0 ? year : year - 399) / 400;
+    int year_of_era = year - era * 400;
+    int day_of_year = (153 * (date.month + (date.month > 2 ? -3 : 9)) + 2) / 5 + date.day - 1;
+    int day_of_era = year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + day_of_year;
+    long days = static_cast<long>(era) * 146097 + day_of_era - 719468;
+    return static_cast<int>(((days + 3) % 7 + 7) % 7);
+}
 
 int full_year(int two_digit_year) {
     return two_digit_year >= last_two_digit_year_of_1900s ? 1900 + two_digit_year : 2000 + two_digit_year;

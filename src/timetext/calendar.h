@@ -16,6 +16,13 @@ struct calendar_date {
     friend auto operator<=>(const calendar_date&, const calendar_date&) = default;  // NOLINT(modernize-use-nullptr)
 };
 
+/// The first and the last of some dates; empty until a date widens it.
+struct date_span {
+    bool any;             // a date was taken in: first and last hold
+    calendar_date first;  // the earliest
+    calendar_date last;   // the latest
+};
+
 /// The days from `from` to `to`, both included; either end may be open.
 struct period {
     bool has_from;       // a first day is set
@@ -31,6 +38,14 @@ bool read_log_date(const char* text, calendar_date& date);
 /// A date as the options take it: YYYY-MM-DD, YY-MM-DD, YYYY-MM (a month) or YYYY (a year). Gives
 /// the first and the last day it names; false, with both left alone, when it is not a real date.
 bool read_option_date(const char* text, calendar_date& first, calendar_date& last);
+
+/// The days of a month of a year: 28 to 31.
+int days_in_month(int year, int month);
+/// The day of the week of a date: Monday 0 to Sunday 6.
+int weekday_of(const calendar_date& date);
+
+/// Widens the span to take in the date.
+void widen_span(date_span& span, const calendar_date& date);
 
 /// The date as YYYY-MM-DD.
 std::string iso_date(const calendar_date& date);

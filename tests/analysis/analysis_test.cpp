@@ -1,13 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <random>
 #include <sstream>
 #include <string>
-#include <utility>
-#include <vector>
 
 #include "support/whole_run.h"
 
@@ -16,9 +12,6 @@ namespace {
 
 using testing_support::crlf;
 using testing_support::run_korven;
-
-// Fixed seeds: every run tests the same inputs.
-std::mt19937 seeded(unsigned seed) { return std::mt19937(seed); }
 
 const std::string header = "\n    Date:    Time             Phone              Name   Online  ~~$";
 
@@ -40,10 +33,6 @@ std::string totals_line(const char* name, const char* phone, int downloads, int 
     return line;
 }
 
-const std::string no_tariff_messages =
-    "\nCannot open default KORVEN.PAY\nNever mind, prices calculated will be all zero"
-    "\nThink of using the example KORVEN.PAY or read documentation\n         which shows you how to build one !\n";
-
 TEST(Analysis, CallCompletedByItsOnlineTime) {
     std::string log = at("00:10:00", "Telix Usage Log Opened.") + at("00:13:06", "++ At phone #  : 020-4567") +
                       at("00:13:06", "Connected with : Some BBS") + at("00:13:06", "++ Settings    : 2400,N,8,1") +
@@ -59,38 +48,6 @@ TEST(Analysis, CallCompletedByItsOnlineTime) {
     EXPECT_EQ(crlf("\n Some BBS                        020-4567   1   0  00:28:24"), result.files["KORVEN.STT"]);
     EXPECT_EQ(0u, result.files.count("KORVEN.USE"));
     EXPECT_EQ(0u, result.files.count("KORVEN.TRS"));
-}
-
-TEST(Analysis, PriceColumnOfManyDifferentCosts) {
-    // One cost per whole minute online, more of them than the texts of costs kept, met twice each
-    // in a shuffled order; and costs too large for a kept text. Each column must be what "%6.2f"
-    // writes for the cost.
-    const char* tariff = "020- 00:00-23:59 0 0 1 0.25\n030- 00:00-23:59 0 0 1 123456789\n";
-    std::vector<std::pair<std::string, int>> calls;      // phone and minutes online
-    for (int minutes = 1; minutes <= 6000; ++minutes) {  // zero online time completes no call
-        calls.emplace_back("020-1", minutes);
-        calls.emplace_back("020-1", minutes);
-    }
-    for (int minutes = 1; minutes <= 600; ++minutes) {
-        calls.emplace_back("030-1", minutes);
-    }
-    std::mt19937 random = seeded(23);
-    std::shuffle(calls.begin(), calls.end(), random);
-    std::string log;
-    std::string expected = header;
-    for (const auto& [phone, minutes] : calls) {
-        char online[24];
-        std::snprintf(online, sizeof online, "%02d:%02d:00", minutes / 60, minutes % 60);
-        log += at("12:00:00", "++ At phone #  : " + phone) + at("12:00:00", "Connected with : A") +
-               at("12:30:00", std::string("Elapsed time online ") + online);
-        // Every begun minute is a unit: the first block is empty, so the cost is one unit more than the
-        // whole minutes, times the unit price as a float.
-        float unit_price = phone == "020-1" ? 0.25f : 123456789.0f;
-        float cost = static_cast<float>(minutes + 1) * unit_price;
-        expected += call_line("12:00:00", phone.c_str(), " A", online, cost);
-    }
-    auto result = run_korven({}, {{"TELIX.USE", crlf(log)}, {"KORVEN.PAY", tariff}});
-    EXPECT_EQ(crlf(expected), result.files["KORVEN.TLC"]);
 }
 
 TEST(Analysis, OnlineTimeSettledFromTheLog) {
@@ -198,98 +155,6 @@ TEST(Analysis, MarkerLinesCutShort) {
     EXPECT_EQ(crlf(header + "\n       x Connecte                                        error   0.00"),
               result.files["KORVEN.TLC"]);
     EXPECT_EQ(crlf(totals_line("", "", 1, 0, "error")), result.files["KORVEN.STT"]);
-}
-
-TEST(Analysis, RunMessagesAndStatus) {
-    struct {
-        const char* what;
-        std::vector<std::string> arguments;
-        std::map<std::string, std::string> inputs;
-        int status;
-        std::string out;
-        std::string err;
-    } cases[] = {
-        {"no log", {}, {}, 255, "", no_tariff_messages + "\nCannot open default TELIX.USE"},
-        {"given log missing too",
-         {"/Umissing.use", "/$KORVEN.PAY"},
-         {{"KORVEN.PAY", ""}},
-         255,
-         "",
-         "\nCannot open missing.use file\nTrying default TELIX.USE\nCannot open default TELIX.USE"},
-        {"given log missing, default present",
-         {"/Umissing.use"},
-         {{"TELIX.USE", ""}, {"KORVEN.PAY", ""}},
-         0,
-         "\nDone\n",
-         "\nCannot open missing.use file\nTrying default TELIX.USE"},
-        {"empty log, no tariff file", {}, {{"TELIX.USE", ""}}, 0, "\nDone\n", no_tariff_messages},
-        {"stray word",
-         {"hello"},
-         {{"TELIX.USE", ""}, {"KORVEN.PAY", ""}},
-         0,
-         "\nDone\n",
-         "\nOnly commands (/) might precede tokens (hello) "},
-        {"empty statistics path",
-         {"/S"},
-         {{"TELIX.USE", ""}, {"KORVEN.PAY", ""}},
-         0,
-         "\nDone\n",
-         "\nCannot open  file\nTrying default KORVEN.STT"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        auto result = run_korven(c.arguments, c.inputs);
-        EXPECT_EQ(c.status, result.status);
-        EXPECT_EQ(c.out, result.out);
-        EXPECT_EQ(c.err, result.err);
-        if (c.status == 255) {
-            EXPECT_EQ(c.inputs.size(), result.files.size()) << "no report may be created";
-        } else {
-            EXPECT_EQ(crlf(header), result.files["KORVEN.TLC"]);
-            EXPECT_EQ("", result.files["KORVEN.STT"]);
-        }
-    }
-}
-
-TEST(Analysis, NamesDifferingAtTheLastKeptByteAndOneAfter) {
-    // The name field keeps 49 bytes after "Connected with :", its leading blank included.
-    constexpr std::size_t kept = 49;
-    auto call_to = [](const std::string& name) {
-        return at("10:00:00", "Connected with :" + name) + at("10:05:00", "Elapsed time online 00:05:00");
-    };
-    std::string name(kept + 3, 'N');
-    name[0] = ' ';
-    struct {
-        std::size_t differing;  // the byte of the field where the second name differs
-        std::size_t lines;      // statistics lines
-    } cases[] = {{kept - 1, 2}, {kept, 1}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.differing);
-        std::string other = name;
-        other[c.differing] = 'M';
-        auto result = run_korven({}, {{"TELIX.USE", crlf(call_to(name) + call_to(other))}, {"KORVEN.PAY", ""}});
-        const std::string& statistics = result.files["KORVEN.STT"];
-        std::size_t lines = 0;
-        for (std::size_t at = statistics.find("\r\n"); at != std::string::npos; at = statistics.find("\r\n", at + 2)) {
-            ++lines;
-        }
-        EXPECT_EQ(c.lines, lines) << statistics;
-        EXPECT_NE(std::string::npos, statistics.find(c.lines == 1 ? "00:10:00" : "00:05:00")) << statistics;
-    }
-}
-
-TEST(Analysis, OutputPathsAndTheUsageLogItself) {
-    auto result = run_korven({"/UKORVEN.USE", "/P", "/Tcalls.txt", "/$t.pay"},
-                             {{"KORVEN.USE", crlf(at("09:00:00", "Telix Usage Log Closed"))}, {"t.pay", ""}});
-    EXPECT_EQ(1, result.status);  // the kept sessions could be written under no name
-    EXPECT_EQ(
-        "\nCannot open  file\nTrying default KORVEN.USE\nRefusing to overwrite the usage log KORVEN.USE"
-        "\nCannot open default KORVEN.USE",
-        result.err);
-    EXPECT_EQ(crlf(at("09:00:00", "Telix Usage Log Closed")), result.files["KORVEN.USE"]);
-    EXPECT_EQ(crlf(header), result.files["calls.txt"]);
-    EXPECT_EQ(crlf(at("09:00:00", "Telix Usage Log Closed")), result.files["KORVEN.TRS"]);
-    EXPECT_EQ(0u, result.files.count("KORVEN.TLC"));
 }
 
 }  // namespace

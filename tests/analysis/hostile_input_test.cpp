@@ -7,19 +7,20 @@
 #include <vector>
 
 #include "support/log_markers.h"
-#include "support/program_run.h"
 #include "support/report_layout.h"
+#include "support/seeded.h"
+#include "support/whole_file.h"
 #include "support/whole_run.h"
 
 namespace korven {
 namespace {
 
+using testing_support::call_list_fault;
 using testing_support::crlf;
-using testing_support::expect_call_list_layout;
-using testing_support::expect_lines_of_log;
-using testing_support::expect_statistics_layout;
+using testing_support::lines_of_log_fault;
 using testing_support::run_korven;
 using testing_support::run_result;
+using testing_support::statistics_fault;
 
 std::string at(const char* clock, const std::string& event) {
     return "88-05-29  " + std::string(clock) + "  " + event + "\n";
@@ -36,7 +37,7 @@ const char* const fragments[] = {":", " ", "\t",          "\n",       "\r",     
                                  "-", "+", "99999999999", "00:00:00", "23:59:59", "%s%n"};
 
 std::string random_log(unsigned seed, std::size_t size) {
-    std::mt19937 random(seed);
+    std::mt19937 random = testing_support::seeded(seed);
     std::string log;
     while (log.size() < size) {
         if (random() % 3 == 0) {
@@ -53,14 +54,14 @@ std::string random_log(unsigned seed, std::size_t size) {
 void expect_well_formed(const run_result& result, const std::string& log) {
     EXPECT_EQ(0, result.status);
     EXPECT_EQ("\nDone\n", result.out);
-    expect_call_list_layout(result.files.at("KORVEN.TLC"));
-    expect_statistics_layout(result.files.at("KORVEN.STT"));
+    EXPECT_EQ("", call_list_fault(result.files.at("KORVEN.TLC")));
+    EXPECT_EQ("", statistics_fault(result.files.at("KORVEN.STT")));
     // What the split files hold is the log as read: carriage returns dropped, up to the first 0x1A.
     std::string as_read = log.substr(0, log.find('\x1A'));
     std::erase(as_read, '\r');
     for (const char* split : {"KORVEN.USE", "KORVEN.TRS"}) {
         SCOPED_TRACE(split);
-        expect_lines_of_log(result.files.at(split), as_read);
+        EXPECT_EQ("", lines_of_log_fault(result.files.at(split), as_read));
     }
 }
 
@@ -104,8 +105,8 @@ TEST(HostileInput, OddBytesAndHugeNumbers) {
 }
 
 TEST(HostileInput, EveryTruncationOfTheExampleLog) {
-    std::string log = testing_support::file_bytes(std::string(KORVEN_SOURCE_DIR) + "/examples/TELIX.USE");
-    std::string tariffs = testing_support::file_bytes(std::string(KORVEN_SOURCE_DIR) + "/examples/KORVEN.PAY");
+    std::string log = testing_support::read_file(std::string(KORVEN_SOURCE_DIR) + "/examples/TELIX.USE");
+    std::string tariffs = testing_support::read_file(std::string(KORVEN_SOURCE_DIR) + "/examples/KORVEN.PAY");
     ASSERT_GT(log.size(), 1000u);
     for (std::size_t length = 0; length <= log.size(); ++length) {
         SCOPED_TRACE("the first " + std::to_string(length) + " bytes");
@@ -137,7 +138,7 @@ TEST(HostileInput, TariffFieldsThatAreNoOrdinaryNumbers) {
         SCOPED_TRACE(c.row);
         auto result = run_korven({}, {{"TELIX.USE", crlf(a_call)}, {"KORVEN.PAY", std::string(c.row) + "\n"}});
         const std::string& calls = result.files.at("KORVEN.TLC");
-        expect_call_list_layout(calls);
+        EXPECT_EQ("", call_list_fault(calls));
         std::string last_line = calls.substr(calls.rfind("\r\n") + 2);
         EXPECT_EQ(c.cost, last_line.substr(63));
     }

@@ -12,13 +12,13 @@
 
 #include "analysis/analysis.h"
 #include "base/text_reader.h"
+#include "support/seeded.h"
 #include "support/whole_run.h"
 
 namespace korven {
 namespace {
 
-// Fixed seeds: every run tests the same inputs.
-std::mt19937 seeded(unsigned seed) { return std::mt19937(seed); }
+using testing_support::seeded;
 
 using testing_support::crlf;
 using testing_support::run_korven;

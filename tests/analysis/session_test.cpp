@@ -13,15 +13,18 @@
 #include <vector>
 
 #include "support/program_run.h"
+#include "support/scratch_folder.h"
+#include "support/whole_file.h"
 #include "support/whole_run.h"
-
-namespace fs = std::filesystem;
 
 namespace korven {
 namespace {
 
 using testing_support::crlf;
+using testing_support::read_file;
 using testing_support::run_korven;
+using testing_support::scratch_folder;
+using testing_support::write_file;
 
 std::string at(const char* clock, const std::string& event) {
     return "88-05-29  " + std::string(clock) + "  " + event + "\n";
@@ -113,11 +116,9 @@ TEST(ManualMode, EachQuestionTakesTheNextKeyFromAPipe) {
 }
 
 TEST(ManualMode, TheQuestionReachesAPipeBeforeTheKeyIsRead) {
-    fs::path folder = fs::temp_directory_path() / ("korven-question-" + std::to_string(getpid()));
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-    std::ofstream(folder / "TELIX.USE", std::ios::binary) << crlf(with_call + without_call);
-    std::ofstream(folder / "KORVEN.PAY", std::ios::binary) << "";
+    scratch_folder folder("question");
+    write_file(folder / "TELIX.USE", crlf(with_call + without_call));
+    write_file(folder / "KORVEN.PAY", "");
     int keys[2];
     int screen[2];
     ASSERT_EQ(0, pipe(keys));
@@ -129,7 +130,7 @@ TEST(ManualMode, TheQuestionReachesAPipeBeforeTheKeyIsRead) {
         for (int fd : {keys[0], keys[1], screen[0], screen[1]}) {
             close(fd);
         }
-        if (chdir(folder.c_str()) != 0) {
+        if (chdir(folder.path().c_str()) != 0) {
             _exit(120);
         }
         execl(KORVEN_BINARY, "korven", "/M", static_cast<char*>(nullptr));
@@ -163,9 +164,8 @@ TEST(ManualMode, TheQuestionReachesAPipeBeforeTheKeyIsRead) {
     int status = 0;
     waitpid(child, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    EXPECT_EQ(crlf(with_call), testing_support::file_bytes(folder / "KORVEN.TRS"));
-    EXPECT_EQ(crlf(without_call), testing_support::file_bytes(folder / "KORVEN.USE"));
-    fs::remove_all(folder);
+    EXPECT_EQ(crlf(with_call), read_file(folder / "KORVEN.TRS"));
+    EXPECT_EQ(crlf(without_call), read_file(folder / "KORVEN.USE"));
 }
 
 TEST(ManualMode, PipedSessionLinesKeepEveryByte) {
@@ -230,25 +230,22 @@ TEST(MemoryReport, ReleasingALargeSessionShowsInTheFigures) {
     }
     log += closed;
     // A process of its own, whose heap holds little but the session.
-    fs::path folder = fs::temp_directory_path() / ("korven-memory-" + std::to_string(getpid()));
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-    std::ofstream(folder / "TELIX.USE", std::ios::binary) << log;
-    std::ofstream(folder / "KORVEN.PAY", std::ios::binary) << "";
+    scratch_folder folder("memory");
+    write_file(folder / "TELIX.USE", log);
+    write_file(folder / "KORVEN.PAY", "");
     // The figure is the whole system's, and the system counts pages freed a moment ago only in part:
     // of the some 130 MiB the session held, a part well above what others take or give meanwhile must
     // show, in one of a few runs.
     std::string shown;
     bool released_shows = false;
     for (int attempt = 0; attempt < 5 && !released_shows; ++attempt) {
-        auto result = testing_support::run_program(folder, {{"/x"}, "", {}});
+        auto result = testing_support::run_program(folder.path(), {{"/x"}, "", {}});
         EXPECT_EQ(0, result.status);
         std::vector<unsigned long long> figures = memory_figures(result.out, 2);
         ASSERT_EQ(2u, figures.size());
         released_shows = figures[1] > figures[0] + (8ull << 20);
         shown += std::to_string(figures[0]) + " then " + std::to_string(figures[1]) + "; ";
     }
-    fs::remove_all(folder);
     EXPECT_TRUE(released_shows) << shown;
 }
 

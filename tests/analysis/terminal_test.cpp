@@ -7,28 +7,27 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <thread>
+
+#include "support/scratch_folder.h"
+#include "support/whole_file.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-const std::string question = "Keep lines [Y/n] ? (Default : yes)";
+using korven::testing_support::read_file;
+using korven::testing_support::write_file;
 
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
+const std::string question = "Keep lines [Y/n] ? (Default : yes)";
 
 // Every file of the folder but the log, by name, with its bytes.
 std::map<std::string, std::string> files_in(const fs::path& folder) {
@@ -218,19 +217,16 @@ private:
 class Terminal : public testing::Test {
 protected:
     void SetUp() override {
-        folder = fs::temp_directory_path() / ("korven-terminal-" + std::to_string(getpid()));
-        fs::remove_all(folder);
-        fs::create_directories(folder);
         // The first session is long, so that keys typed while it scrolls by reach the terminal
         // well before the question.
         log = session("Settings one", 3000) + session("Settings two", 0) + session("Settings three", 0) +
               session("Settings four", 0);
-        std::ofstream(folder / "TELIX.USE", std::ios::binary) << log;
-        std::ofstream(folder / "KORVEN.PAY", std::ios::binary) << "";
+        write_file(folder / "TELIX.USE", log);
+        write_file(folder / "KORVEN.PAY", "");
     }
-    void TearDown() override { fs::remove_all(folder); }
 
-    fs::path folder;
+    korven::testing_support::scratch_folder scratch{"terminal"};
+    fs::path folder = scratch.path();
     std::string log;
 };
 
@@ -255,8 +251,9 @@ TEST_F(Terminal, AsksForOneKeyWithoutEchoAndDiscardsTypeAhead) {
     int status = run.wait_for_end();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 
-    // No answer was echoed, and the terminal is as the program found it.
+    // No answer was echoed (up to Done: the summary follows), and the terminal is as the program found it.
     std::string screen = run.screen();
+    screen.erase(std::min(screen.size(), screen.find("Done")));
     for (std::size_t at; (at = screen.find(question)) != std::string::npos;) {
         screen.erase(at, question.size());
     }
@@ -275,7 +272,7 @@ TEST_F(Terminal, ControlBytesOfSessionLinesAreShownAsCarets) {
     const std::string shown = "88-05-29  08:00:01  ^[]0;retitled^G^[[2J^A^?\tTab^_\xe9";
     log = "88-05-29  08:00:00  Telix Usage Log Opened.\r\n" + hostile + "\r\n" +
           std::string("88-05-29  09:00:00  Telix Usage Log Closed.\r\n");
-    std::ofstream(folder / "TELIX.USE", std::ios::binary) << log;
+    write_file(folder / "TELIX.USE", log);
     terminal_run run(folder);
     ASSERT_TRUE(run.read_until(question));
     EXPECT_NE(std::string::npos, run.screen().find(shown + "\r\n")) << run.screen();
@@ -291,7 +288,7 @@ TEST_F(Terminal, InterruptAtTheQuestionRestoresTheTerminal) {
     for (const char* key : {"\x03", "\x1c"}) {  // Ctrl-C and Ctrl-backslash
         SCOPED_TRACE(static_cast<int>(key[0]));
         for (const char* report : {"KORVEN.TLC", "KORVEN.STT", "KORVEN.USE", "KORVEN.TRS"}) {
-            std::ofstream(folder / report, std::ios::binary) << "the last good " << report << "\r\n";
+            write_file(folder / report, std::string("the last good ") + report + "\r\n");
         }
         std::map<std::string, std::string> files_before = files_in(folder);
         terminal_run run(folder);
@@ -345,6 +342,27 @@ TEST_F(Terminal, QuestionGoesOnAfterCtrlZ) {
     ASSERT_TRUE(run.read_until("Done"));
     int status = run.wait_for_end();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(session("Settings one", 3000), read_file(folder / "KORVEN.TRS"));
+}
+
+TEST_F(Terminal, NamesEachSessionSaysTheAnswerAndAKeepsEveryLaterOne) {
+    terminal_run run(folder);
+    ASSERT_TRUE(run.read_until("\r\nSession 1, 88-05-29 08:00:00\r\n"));
+    ASSERT_TRUE(run.read_until(question));
+    ASSERT_TRUE(run.wait_for_single_key_mode());
+    run.type("n");
+    ASSERT_TRUE(run.read_until("removed\r\n"));
+    ASSERT_TRUE(run.read_until("\r\nSession 2, 88-05-29 08:00:00\r\n"));
+    ASSERT_TRUE(run.read_until(question));
+    ASSERT_TRUE(run.wait_for_single_key_mode());
+    run.type("a");
+    ASSERT_TRUE(run.read_until("kept\r\n"));
+    ASSERT_TRUE(run.read_until("Done"));
+    int status = run.wait_for_end();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(std::string::npos, run.screen().find("Session 3")) << "asked after a";
+    EXPECT_EQ(session("Settings two", 0) + session("Settings three", 0) + session("Settings four", 0),
+              read_file(folder / "KORVEN.USE"));
     EXPECT_EQ(session("Settings one", 3000), read_file(folder / "KORVEN.TRS"));
 }
 

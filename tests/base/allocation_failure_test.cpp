@@ -5,30 +5,26 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <regex>
 #include <set>
-#include <sstream>
 #include <string>
 
 #include "base/memory.h"
 #include "support/report_layout.h"
+#include "support/whole_file.h"
 #include "support/whole_run.h"
 
 namespace korven {
 namespace {
 
-using testing_support::expect_call_list_layout;
-using testing_support::expect_lines_of_log;
-using testing_support::expect_statistics_layout;
+using testing_support::call_list_fault;
+using testing_support::lines_of_log_fault;
 using testing_support::run_korven;
 using testing_support::run_result;
+using testing_support::statistics_fault;
 
 std::string example(const char* name) {
-    std::ifstream in(std::filesystem::path(KORVEN_SOURCE_DIR) / "examples" / name, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
+    return testing_support::read_file(std::filesystem::path(KORVEN_SOURCE_DIR) / "examples" / name);
 }
 
 // Removes the allowed messages from the front of `stream` one by one; what is left was not allowed.
@@ -71,17 +67,17 @@ protected:
         EXPECT_LE(occurrences(result.err, "Error 11"), 1u) << "the lost lines are said once";
         EXPECT_EQ("\nDone\n", strip_messages(result.out, {"\nNot enough memory"}));
         if (result.files.contains("KORVEN.TLC")) {
-            expect_call_list_layout(result.files.at("KORVEN.TLC"));
+            EXPECT_EQ("", call_list_fault(result.files.at("KORVEN.TLC")));
         }
         if (result.files.contains("KORVEN.STT")) {
-            expect_statistics_layout(result.files.at("KORVEN.STT"));
+            EXPECT_EQ("", statistics_fault(result.files.at("KORVEN.STT")));
         }
         for (const char* split : {"KORVEN.USE", "KORVEN.TRS"}) {
             if (result.files.contains(split)) {
                 SCOPED_TRACE(split);
                 std::string as_read = log;
                 std::erase(as_read, '\r');
-                expect_lines_of_log(result.files.at(split), as_read);
+                EXPECT_EQ("", lines_of_log_fault(result.files.at(split), as_read));
             }
         }
         EXPECT_EQ(0, blocks_outstanding()) << "leaked blocks";

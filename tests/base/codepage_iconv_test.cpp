@@ -13,7 +13,7 @@ namespace {
 // The table of our own against the C library's converter, byte for byte, where there is one.
 TEST(Codepage, EveryByteAsTheCLibraryConvertsIt) {
     iconv_t converter = iconv_open("UTF-8", "IBM437");
-    if (reinterpret_cast<std::intptr_t>(converter) == -1) {
+    if (reinterpret_cast<std::intptr_t>(converter) == -1) {  // iconv_open's answer when it has no converter
         GTEST_SKIP() << "the C library cannot convert code page 437";
     }
     for (int byte = 0; byte < 256; ++byte) {

@@ -1,15 +1,13 @@
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "base/files.h"
 #include "base/memory.h"
+#include "support/scratch_folder.h"
+#include "support/whole_file.h"
 
 namespace fs = std::filesystem;
 
@@ -19,28 +17,17 @@ namespace {
 class Files : public testing::Test {
 protected:
     void SetUp() override {
-        folder = fs::temp_directory_path() / ("korven-files-" + std::to_string(getpid()));
-        fs::remove_all(folder);
-        fs::create_directories(folder);
         before = fs::current_path();
-        fs::current_path(folder);
+        fs::current_path(folder.path());
         reset_file_state();
     }
     void TearDown() override {
         fs::current_path(before);
-        fs::remove_all(folder);
         reset_file_state();
     }
 
-    static void make(const std::string& name, const std::string& bytes) {
-        std::ofstream(name, std::ios::binary) << bytes;
-    }
-    static std::string contents(const std::string& name) {
-        std::ifstream in(name, std::ios::binary);
-        std::ostringstream bytes;
-        bytes << in.rdbuf();
-        return bytes.str();
-    }
+    static void make(const std::string& name, const std::string& bytes) { testing_support::write_file(name, bytes); }
+    static std::string contents(const std::string& name) { return testing_support::read_file(name); }
 
     // Every piece read_piece gives for the file, as a buffer of `capacity` bytes.
     static std::vector<std::string> pieces(const std::string& bytes, std::size_t capacity) {
@@ -56,7 +43,8 @@ protected:
         return result;
     }
 
-    fs::path folder, before;
+    testing_support::scratch_folder folder{"files"};
+    fs::path before;
 };
 
 TEST_F(Files, ReadingDropsCarriageReturnsAndStopsAtEndMark) {

@@ -14,12 +14,12 @@
 #include <vector>
 
 #include "base/memory.h"
+#include "support/seeded.h"
 
 namespace korven {
 namespace {
 
-// Fixed seeds: every run tests the same inputs.
-std::mt19937 seeded(unsigned seed) { return std::mt19937(seed); }
+using testing_support::seeded;
 
 struct live_block {
     unsigned char* bytes;

@@ -3,40 +3,29 @@
 // the reader's 1 MiB blocks, the writer's 64 KiB buffer and the pieces.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <filesystem>
-#include <fstream>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "base/text_reader.h"
 #include "base/text_writer.h"
-
-namespace fs = std::filesystem;
+#include "support/scratch_folder.h"
+#include "support/seeded.h"
+#include "support/whole_file.h"
 
 namespace korven {
 namespace {
 
-// Fixed seeds: every run tests the same inputs.
-std::mt19937 seeded(unsigned seed) { return std::mt19937(seed); }
+using testing_support::read_file;
+using testing_support::seeded;
 
 class TextFile : public testing::Test {
 protected:
-    void SetUp() override {
-        folder = fs::temp_directory_path() / ("korven-text-" + std::to_string(getpid()));
-        fs::remove_all(folder);
-        fs::create_directories(folder);
-    }
-    void TearDown() override { fs::remove_all(folder); }
-
     std::string path(const char* name) const { return (folder / name).string(); }
 
     // Every piece next_piece gives for the bytes, each of at most capacity - 1 characters.
     std::vector<std::string> read_pieces(const std::string& bytes, std::size_t capacity) {
-        std::ofstream(path("in"), std::ios::binary) << bytes;
+        testing_support::write_file(path("in"), bytes);
         static text_reader reader;
         EXPECT_TRUE(open_reader(reader, path("in").c_str()));
         std::vector<std::string> pieces;
@@ -55,7 +44,7 @@ protected:
         return pieces;
     }
 
-    fs::path folder;
+    testing_support::scratch_folder folder{"text"};
 };
 
 // What next_piece must give, one byte at a time: carriage returns dropped, the text ending at the
@@ -200,10 +189,7 @@ TEST_F(TextFile, WritingPutsACarriageReturnBeforeEveryLineFeed) {
         write_text(writer, text.data() + at, part);
     }
     close_writer(writer);
-    std::ifstream in(path("out"), std::ios::binary);
-    std::ostringstream written;
-    written << in.rdbuf();
-    EXPECT_EQ(expected, written.str());
+    EXPECT_EQ(expected, read_file(path("out")));
 }
 
 TEST_F(TextFile, BytesAsStoredAreWrittenUnchanged) {
@@ -220,10 +206,7 @@ TEST_F(TextFile, BytesAsStoredAreWrittenUnchanged) {
         expected.append(text, at, part);
     }
     EXPECT_TRUE(close_writer(writer));
-    std::ifstream in(path("out"), std::ios::binary);
-    std::ostringstream written;
-    written << in.rdbuf();
-    EXPECT_EQ(expected, written.str());
+    EXPECT_EQ(expected, read_file(path("out")));
 }
 
 }  // namespace

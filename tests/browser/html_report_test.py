@@ -4,9 +4,11 @@
 Runs korven with --html on a fixture log, then has headless Chromium build the page and checks,
 from the DOM it built and from screenshots, that the page says what the call list and the
 statistics of the same run say, that hostile names stay text, and that the page reads in a
-window 360 px wide, in the light and the dark scheme.
+window 360 px wide, in the light and the dark scheme. Then it makes the page of a generated
+ten-year log and has Chromium print it to PDF.
 
-Usage: html_report_test.py KORVEN FIXTURE_DIR. Exits 77 (skipped) when no Chromium is installed.
+Usage: html_report_test.py KORVEN FIXTURE_DIR GEN_LOG [--no-memory-check]. Exits 77 (skipped)
+when no Chromium is installed.
 """
 
 import html
@@ -17,6 +19,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 from collections import Counter, OrderedDict
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -47,13 +50,21 @@ def iso_date(log_date):
     return "%04d-%s" % (1900 + year if year >= 80 else 2000 + year, log_date[3:8])
 
 
+THIN_SPACE = "\u2009"
+
+
 def seconds(duration):
     hours, minutes, secs = (int(part) for part in duration.strip().split(":"))
     return hours * 3600 + minutes * 60 + secs
 
 
-def cents(money):
-    whole, _, fraction = money.strip().partition(".")
+def cents(money, currency=""):
+    """Money as the page or the call list writes it: digits grouped by thin spaces, the currency after."""
+    money = money.strip()
+    if currency:
+        check(money.endswith(" " + currency), "%r has the currency %r" % (money, currency))
+        money = money[:-len(currency) - 1]
+    whole, _, fraction = money.replace(THIN_SPACE, "").partition(".")
     sign = -1 if whole.startswith("-") else 1
     return sign * (abs(int(whole)) * 100 + int(fraction))
 
@@ -148,6 +159,23 @@ def cell(row, css_class):
     return found.text() if found is not None else None
 
 
+def online_of(node):
+    """The online time of a cell or a total in seconds: a long one has the exact time as its title."""
+    span = node.find("span")
+    return seconds(span.attributes["title"] if span is not None and "title" in span.attributes else node.text())
+
+
+def count(text):
+    return int(text.replace(THIN_SPACE, ""))
+
+
+def cost_of(node, currency=""):
+    """Cents of a cost cell; None for "no tariff"; the note of unpriced calls beside a sum left out."""
+    note = node.find("small")
+    text = node.text()[:-len(note.text())] if note is not None else node.text()
+    return None if text.strip() == "no tariff" else cents(text, currency)
+
+
 # ---- Checks of the page ------------------------------------------------------------------------
 
 def months_between(first, last):
@@ -164,16 +192,16 @@ def check_totals(dom, calls, statistics):
         node = dom.find(id=element_id)
         return node.text().strip() if check(node is not None, "no #" + element_id) else ""
 
-    check(total("total-calls") == str(len(calls)), "calls: %s, the call list has %d" % (total("total-calls"),
-                                                                                      len(calls)))
+    check(count(total("total-calls")) == len(calls), "calls: %s, the call list has %d" % (total("total-calls"),
+                                                                                        len(calls)))
     online = sum(seconds(call["online"]) for call in calls)
-    check(seconds(total("total-online")) == online, "online %s, the call list sums to %d s" % (total("total-online"),
-                                                                                            online))
+    check(online_of(dom.find(id="total-online")) == online, "online %s, the call list sums to %d s" % (
+        total("total-online"), online))
     cost = sum(call["cost"] for call in calls)
     check(cents(total("total-cost")) == cost, "cost %s, the call list sums to %d cents" % (total("total-cost"), cost))
     for name in ("downloads", "uploads"):
         expected = sum(system[name] for system in statistics)
-        check(total("total-" + name) == str(expected), "%s: %s, the statistics sum to %d" % (
+        check(count(total("total-" + name)) == expected, "%s: %s, the statistics sum to %d" % (
             name, total("total-" + name), expected))
     dates = sorted(call["date"] for call in calls)
     check(total("first-date") == dates[0], "first date %s, not %s" % (total("first-date"), dates[0]))
@@ -192,7 +220,7 @@ def check_charts(dom, calls):
         for reference in (chart.attributes.get("aria-labelledby") or "").split() or ["(none)"]:
             label = dom.find(id=reference)
             check(label is not None and label.text().strip(), chart_id + ": aria-labelledby " + reference)
-        groups = [group for group in chart.find_all("g", "month")]
+        groups = [group for group in chart.find_all("g", "point")]
         check(len(chart.find_all("rect", "bar")) == len(months),
               "%s: %d bars for the %d months of the span" % (chart_id, len(chart.find_all("rect", "bar")), len(months)))
         titles = [group.find("title").text() for group in groups if group.find("title") is not None]
@@ -201,22 +229,44 @@ def check_charts(dom, calls):
             month, _, value = title.partition(": ")
             expected = sum(value_of(call) for call in calls if call["date"].startswith(month))
             check(parse(value) == expected, "%s: bar %s, the call list gives %d" % (chart_id, title, expected))
-        labels = [text.text() for text in chart.find_all("text", "month-label")]
+        labels = [text.text() for text in chart.find_all("text", "point-label")]
         check(any("2000" in label for label in labels), chart_id + ": months on the axis: " + repr(labels))
-    # The charts' text equivalent: the month table, one row per bar.
-    table = dom.find("table", id="month-table")
-    if check(table is not None, "no month table"):
-        rows = table.find("tbody").find_all("tr")
-        check([cell(row, "c-month") for row in rows] == months, "month table rows")
+        # The value labels stand in the margin's own SVG, left of the bars.
+        axis = chart.parent.find("svg", "axis")
+        check(axis is not None and axis.find_all("text", "tick-label"), chart_id + ": value labels in their margin")
+    # The charts' text equivalent: the month tables of each year, one row per bar.
+    rows = [row for table in dom.find_all("table", "months") if table.attributes.get("id", "").startswith("months-")
+            for row in table.find("tbody").find_all("tr")]
+    check([cell(row, "c-when") for row in rows] == months, "month table rows")
+    check_years(dom, rows)
+
+
+def check_years(dom, month_rows):
+    """The year table: each year the sum of its months, the total that of the years."""
+    table = dom.find("table", id="year-table")
+    if not check(table is not None, "no year table"):
+        return
+    by_year = OrderedDict()
+    for row in month_rows:
+        sums = by_year.setdefault(cell(row, "c-when")[0:4], [0, 0, 0])
+        sums[0] += count(cell(row, "c-calls"))
+        sums[1] += online_of(row.find(css_class="c-online"))
+        sums[2] += cost_of(row.find(css_class="c-cost")) or 0
+    shown = OrderedDict()
+    for row in table.find("tbody").find_all("tr"):
+        shown[cell(row, "c-when")] = [count(cell(row, "c-calls")), online_of(row.find(css_class="c-online")),
+                                      cost_of(row.find(css_class="c-cost")) or 0]
+    check(shown == by_year, "year table %r, the months sum to %r" % (shown, by_year))
 
 
 def check_systems(dom, calls, statistics):
     table = dom.find("table", id="system-table")
     if not check(table is not None, "no system table"):
         return
+    check(table.parent.tag == "details" and "open" not in table.parent.attributes, "the full list is collapsed")
     rows = table.find("tbody").find_all("tr")
     names = [cell(row, "c-name") for row in rows]
-    online = [seconds(cell(row, "c-online")) for row in rows]
+    online = [online_of(row.find(css_class="c-online")) for row in rows]
     check(len(rows) == len(statistics), "%d systems, the statistics have %d" % (len(rows), len(statistics)))
     check(online == sorted(online, reverse=True), "systems in order of online time: " + repr(online))
     for row, name in zip(rows, names):
@@ -225,14 +275,84 @@ def check_systems(dom, calls, statistics):
         if not check(len(matching) == 1, "system %r not once in the statistics" % name):
             continue
         system = matching[0]
-        check(seconds(cell(row, "c-online")) == system["online"], "online time of %r" % name)
-        check(int(cell(row, "c-down")) == system["downloads"], "downloads of %r" % name)
-        check(int(cell(row, "c-up")) == system["uploads"], "uploads of %r" % name)
+        check(online_of(row.find(css_class="c-online")) == system["online"], "online time of %r" % name)
+        check(count(cell(row, "c-down")) == system["downloads"], "downloads of %r" % name)
+        check(count(cell(row, "c-up")) == system["uploads"], "uploads of %r" % name)
         own = [call for call in calls if call["name"] == cp437[:17]]
-        check(int(cell(row, "c-calls")) == len(own), "calls of %r" % name)
-        check(cents(cell(row, "c-cost")) == sum(call["cost"] for call in own), "cost of %r" % name)
+        check(count(cell(row, "c-calls")) == len(own), "calls of %r" % name)
+        check(cost_of(row.find(css_class="c-cost")) == sum(call["cost"] for call in own), "cost of %r" % name)
         bar = row.find("rect", "bar")
         check(bar is not None and bar.attributes.get("width", "").endswith("%"), "bar of %r" % name)
+    check_rankings(dom, calls, statistics)
+
+
+def check_rankings(dom, calls, statistics):
+    """The top 20 by online time as the statistics rank them, by cost as the call list sums them."""
+    costs = Counter()
+    for call in calls:
+        costs[call["name"]] += call["cost"]
+    for table_id, value_of, expected in (
+            ("systems-by-time", lambda row: online_of(row.find(css_class="c-online")),
+             sorted((system["online"] for system in statistics), reverse=True)),
+            ("systems-by-cost", lambda row: cost_of(row.find(css_class="c-cost")),
+             sorted(costs.values(), reverse=True))):
+        table = dom.find("table", id=table_id)
+        if not check(table is not None, "no #" + table_id):
+            continue
+        rows = table.find("tbody").find_all("tr")
+        ranked = [row for row in rows if "others" not in row.classes()]
+        others = [row for row in rows if "others" in row.classes()]
+        check([value_of(row) for row in ranked] == expected[:20], "%s: %r, expected %r" % (
+            table_id, [value_of(row) for row in ranked], expected[:20]))
+        check(len(others) == (1 if len(expected) > 20 else 0), table_id + ": the row of all others")
+        if others:
+            check(value_of(others[0]) == sum(expected[20:]), table_id + ": all others sum the rest")
+
+
+WEEKDAYS = ("Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun")
+
+
+def check_week(dom, calls):
+    """The weekday and hour grid against the dates and connect times of the call list."""
+    import datetime
+    expected = Counter()
+    cost = Counter()
+    for call in calls:
+        day = datetime.date(int(call["date"][0:4]), int(call["date"][5:7]), int(call["date"][8:10]))
+        key = "%s %s" % (WEEKDAYS[day.weekday()], call["time"][0:2])
+        expected[key] += 1
+        cost[key] += call["cost"]
+    table = dom.find("table", id="week-table")
+    if not check(table is not None, "no week table"):
+        return
+    rows = table.find("tbody").find_all("tr")
+    check(len(rows) == 7 * 24, "the week table has %d rows" % len(rows))
+    for row in rows:
+        key = cell(row, "c-when")[0:6]
+        check(count(cell(row, "c-calls")) == expected[key], "calls of %s" % key)
+        check((cost_of(row.find(css_class="c-cost")) or 0) == cost[key], "cost of %s" % key)
+    for heat_id in ("calls-heat", "cost-heat"):
+        heat = dom.find("svg", id=heat_id)
+        if not check(heat is not None, "no #" + heat_id):
+            continue
+        hours = heat.find_all("g", "hour")
+        check(len(hours) == 7 * 24 and all(group.find("rect", "cell") and group.find("title") for group in hours),
+              heat_id + ": a cell with a title per hour of the week")
+        if heat_id == "calls-heat":
+            titles = {group.find("title").text()[0:6]: group.find("title").text() for group in hours}
+            for key, number in expected.items():
+                check(titles.get(key, "").endswith(": %d call%s" % (number, "" if number == 1 else "s")),
+                      "calls-heat cell of %s: %r" % (key, titles.get(key)))
+
+
+def check_sections(dom):
+    nav = dom.find("nav", "sections")
+    if not check(nav is not None, "no navigation"):
+        return
+    links = [link.attributes.get("href") for link in nav.find_all("a")]
+    check(len(links) >= 6, "links to the sections: %r" % links)
+    for link in links:
+        check(link.startswith("#") and dom.find(id=link[1:]) is not None, "the link %s leads nowhere" % link)
 
 
 def check_calls(dom, calls):
@@ -269,6 +389,97 @@ def check_document(dom):
         check(table.find("caption") is not None, "%s: a caption" % table.attributes.get("id"))
     check(not dom.find_all("link") and not any(node.attributes.get("src") for node in dom.find_all()),
           "nothing is loaded from elsewhere")
+
+
+def run_korven(korven, work, *arguments):
+    run = subprocess.run([korven] + list(arguments), cwd=work, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                         timeout=120, check=False)
+    check(run.returncode == 0, "korven %r ended with %d: %r" % (arguments, run.returncode, run.stderr))
+
+
+def check_listings(browser, korven, work, calls):
+    """Few calls: every call in one table; --html-calls=all in a collapsed group per month; none: no call."""
+    for option, groups in (("--html-calls=all", True), ("--html-calls=none", False)):
+        run_korven(korven, work, "--html=listed.html", option, *PERIOD)
+        dom = parse_dom(headless.dump_dom(browser, "file://" + os.path.join(work, "listed.html")))
+        section = dom.find("section", id="calls")
+        rows = [row for table in section.find_all("table") for row in table.find("tbody").find_all("tr")]
+        if groups:
+            months = sorted(set(call["date"][0:7] for call in calls))
+            details = section.find_all("details", "month-calls")
+            check([group.find("summary").text() for group in details] == months, "groups %r" % months)
+            check(all("open" not in group.attributes for group in details), "the groups are collapsed")
+            check(len(rows) == len(calls), "%s: %d rows for %d calls" % (option, len(rows), len(calls)))
+        else:
+            check(not rows, "%s: %d call rows" % (option, len(rows)))
+
+
+def check_currency(browser, korven, work):
+    currency = "<b>&DM"
+    run_korven(korven, work, "--html=money.html", "--currency=" + currency, *PERIOD)
+    dom = parse_dom(headless.dump_dom(browser, "file://" + os.path.join(work, "money.html")))
+    check(not dom.find_all("b"), "the currency made an element")
+    costs = [node for node in dom.find_all(css_class="c-cost") if node.tag == "td"]
+    check(costs and all(node.text().endswith(" " + currency) or node.text() == "no tariff" for node in costs),
+          "every cost shows the currency")
+    check(dom.find(id="total-cost").text().endswith(" " + currency), "the total cost shows the currency")
+
+
+# ---- A decade of calls, printed ----------------------------------------------------------------
+
+# A process forked from this one would count this one's memory as its own: a small Python of its
+# own runs the command and reports the peak of its child.
+MEASURE_CHILD = ("import resource, subprocess, sys; done = subprocess.run(sys.argv[1:], stdout=subprocess.DEVNULL); "
+                 "print(done.returncode, resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss)")
+
+
+def peak_memory_kib(command, cwd):
+    """Runs the command; its peak resident memory in KiB, as the kernel counts it."""
+    done = subprocess.run([sys.executable, "-c", MEASURE_CHILD] + command, cwd=cwd, stdout=subprocess.PIPE,
+                          timeout=300, check=False)
+    status, peak = (int(part) for part in done.stdout.split())
+    check(status == 0, "%r ended with %d" % (command, status))
+    return peak
+
+
+def pdf_pages(path):
+    if shutil.which("pdfinfo"):
+        info = subprocess.run(["pdfinfo", path], stdout=subprocess.PIPE, check=False).stdout.decode()
+        for line in info.splitlines():
+            if line.startswith("Pages:"):
+                return int(line.split()[1])
+    with open(path, "rb") as pdf:
+        data = pdf.read()
+    return data.count(b"/Type /Page") - data.count(b"/Type /Pages")
+
+
+def check_decade(browser, korven, gen_log, memory_checked):
+    """A generated ten-year log of 20 MB: a small page, printed within 30 s on at most 40 pages, in
+    little memory, and with every call listed memory that does not grow with the calls."""
+    with tempfile.TemporaryDirectory(prefix="korven-decade-") as work:
+        small, large = os.path.join(work, "small"), os.path.join(work, "large")
+        for folder, size in ((small, 5000000), (large, 20000000)):
+            os.mkdir(folder)
+            subprocess.run([gen_log, "realistic", str(size), folder], stdout=subprocess.DEVNULL, check=True)
+        peak = peak_memory_kib([korven, "--html=page.html"], large)
+        size = os.path.getsize(os.path.join(large, "page.html"))
+        check(size < 1.5 * 1024 * 1024, "the decade's page has %d bytes" % size)
+        pdf = os.path.join(work, "page.pdf")
+        start = time.monotonic()
+        headless.run_browser(browser, "file://" + os.path.join(large, "page.html"), "--no-pdf-header-footer",
+                             "--print-to-pdf=" + pdf)
+        seconds_taken = time.monotonic() - start
+        pages = pdf_pages(pdf) if os.path.exists(pdf) else 0
+        check(0 < pages <= 40 and seconds_taken <= 30, "printed to %d pages in %.1f s" % (pages, seconds_taken))
+        every_small = peak_memory_kib([korven, "--html=all.html", "--html-calls=all"], small)
+        every_large = peak_memory_kib([korven, "--html=all.html", "--html-calls=all"], large)
+        print("decade: page %d bytes, printed to PDF in %.1f s on %d pages; peak memory %d KiB, with every call "
+              "listed %d KiB (a quarter of the log: %d KiB)" % (size, seconds_taken, pages, peak, every_large,
+                                                                 every_small))
+        if memory_checked:
+            check(peak < 64 * 1024, "peak memory %d KiB" % peak)
+            check(every_large < every_small + 4 * 1024, "with every call listed, memory grows from %d to %d KiB" % (
+                every_small, every_large))
 
 
 # ---- Checks of the rendering -------------------------------------------------------------------
@@ -386,7 +597,8 @@ def check_layout(browser, wrapper_url, scheme):
 # ---- The run -----------------------------------------------------------------------------------
 
 def main():
-    korven, fixture = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+    korven, fixture, gen_log = (os.path.abspath(argument) for argument in sys.argv[1:4])
+    memory_checked = "--no-memory-check" not in sys.argv[4:]
     browser = headless.find_browser()
     if browser is None:
         print("SKIPPED: no Chromium to render the HTML report in (looked for $KORVEN_BROWSER, then %s on PATH); "
@@ -412,6 +624,10 @@ def main():
         check_systems(dom, calls, statistics)
         check_calls(dom, calls)
         check_hostile_names(dom)
+        check_sections(dom)
+        check_week(dom, calls)
+        check_listings(browser, korven, work, calls)
+        check_currency(browser, korven, work)
         for scheme in ("light", "dark"):
             shot = os.path.join(work, scheme + ".png")
             headless.screenshot(browser, url, shot, headless.DARK if scheme == "dark" else headless.LIGHT,
@@ -421,6 +637,7 @@ def main():
             with open(wrapper, "w", encoding="utf-8") as page:
                 page.write(wrapper_page(report))
             check_layout(browser, "file://" + wrapper, scheme)
+    check_decade(browser, korven, gen_log, memory_checked)
     return finish()
 
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The manual page keeps up with the program: DIAGNOSTICS holds the words of every message that
-# src/base/messages.h defines, FILES names every default file name of src/, and OPTIONS lists
-# every key of the switch table in src/run/command_line.cpp.
+# src/base/messages.h defines, FILES names every default file name of src/, OPTIONS lists every
+# key of the switch table and every long option of src/run/command_line.cpp, and the usage that
+# --help prints names every long option too.
 #
 # Usage: man_contents_test.sh MANPAGE SRC_DIR
 set -euo pipefail
@@ -80,5 +81,25 @@ if [ "$keys" -lt 15 ]; then
   failures=$((failures + 1))
 fi
 
-echo "$messages messages, $names default names and $keys switch keys looked up in the page"
+# Every long option of the option table, in OPTIONS and in the usage that --help prints.
+usage=$(sed -n '/^inline constexpr char usage\[\] =/,/;$/p' "$src/base/messages.h")
+options=0
+while IFS= read -r option; do
+  options=$((options + 1))
+  pattern="(^|[^a-z-])$option([^a-z-]|$)"
+  if ! grep -qE -- "$pattern" "$scratch/options"; then
+    echo "FAIL: OPTIONS does not list the option $option" >&2
+    failures=$((failures + 1))
+  fi
+  if ! grep -qE -- "$pattern" <<<"$usage"; then
+    echo "FAIL: the usage of --help does not list the option $option" >&2
+    failures=$((failures + 1))
+  fi
+done < <(sed -nE 's/^ *\{"(--[a-z-]+)", option_kind::.*/\1/p' "$src/run/command_line.cpp")
+if [ "$options" -lt 10 ]; then
+  echo "FAIL: only $options long options found in $src/run/command_line.cpp; has its layout changed?" >&2
+  failures=$((failures + 1))
+fi
+
+echo "$messages messages, $names default names, $keys switch keys and $options long options looked up in the page"
 [ "$failures" -eq 0 ]

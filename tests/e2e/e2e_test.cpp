@@ -6,34 +6,28 @@
 // With --launcher=PROGRAM the program is run by that one (wine, for korven.exe).
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "support/program_run.h"
+#include "support/scratch_folder.h"
+#include "support/whole_file.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
-fs::path program;
-std::string launcher;  // the program that runs `program`, or empty
-fs::path scratch_root;
+using korven::testing_support::program_call;
+using korven::testing_support::read_file;
 
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
+// The words that start the program under test, a launcher first if there is one, before a case's arguments.
+std::vector<std::string> program;
 
 std::vector<std::string> read_arguments(const fs::path& path) {
     std::vector<std::string> arguments;
@@ -61,64 +55,18 @@ std::map<std::string, std::string> files_below(const fs::path& folder) {
     return files;
 }
 
-struct outcome {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-outcome run_program(const fs::path& folder, const std::vector<std::string>& arguments, const fs::path& input) {
-    fs::path out_path = folder.parent_path() / (folder.filename().string() + ".stdout");
-    fs::path err_path = folder.parent_path() / (folder.filename().string() + ".stderr");
-    pid_t child = fork();
-    if (child == 0) {
-        if (chdir(folder.c_str()) != 0) {
-            _exit(120);
-        }
-        int in = open(fs::exists(input) ? input.c_str() : "/dev/null", O_RDONLY);
-        int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (in < 0 || out < 0 || err < 0) {
-            _exit(121);
-        }
-        dup2(in, 0);
-        dup2(out, 1);
-        dup2(err, 2);
-        std::vector<char*> argv;
-        std::string name = program.string();
-        if (!launcher.empty()) {
-            argv.push_back(launcher.data());
-        }
-        argv.push_back(name.data());
-        std::vector<std::string> copies = arguments;
-        for (std::string& argument : copies) {
-            argv.push_back(argument.data());
-        }
-        argv.push_back(nullptr);
-        execvp(argv[0], argv.data());
-        _exit(122);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    outcome result{WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), read_file(out_path),
-                   read_file(err_path)};
-    fs::remove(out_path);
-    fs::remove(err_path);
-    return result;
-}
-
 class case_test : public testing::Test {
 public:
     explicit case_test(fs::path folder) : case_folder(std::move(folder)) {}
 
     void TestBody() override {
-        fs::path scratch = scratch_root / case_folder.filename();
-        fs::remove_all(scratch);
-        fs::create_directories(scratch);
+        korven::testing_support::scratch_folder scratch("e2e-" + case_folder.filename().string());
         if (fs::exists(case_folder / "in")) {
-            fs::copy(case_folder / "in", scratch, fs::copy_options::recursive);
+            fs::copy(case_folder / "in", scratch.path(), fs::copy_options::recursive);
         }
-        outcome got = run_program(scratch, read_arguments(case_folder / "args"), case_folder / "stdin");
+        program_call call{read_arguments(case_folder / "args"), read_file(case_folder / "stdin"), {}};
+        call.program = program;
+        auto got = korven::testing_support::run_program(scratch.path(), call);
         fs::path expected = case_folder / "expected";
         EXPECT_EQ(std::to_string(got.status) + "\n", read_file(expected / "status"));
         EXPECT_EQ(read_file(expected / "stdout"), got.out) << "standard output";
@@ -126,7 +74,7 @@ public:
 
         std::map<std::string, std::string> inputs = files_below(case_folder / "in");
         std::map<std::string, std::string> wanted = files_below(expected / "files");
-        std::map<std::string, std::string> found = files_below(scratch);
+        std::map<std::string, std::string> found = files_below(scratch.path());
         for (const auto& [name, bytes] : wanted) {
             ASSERT_TRUE(found.count(name)) << "missing file " << name;
             EXPECT_EQ(bytes, found[name]) << "file " << name;
@@ -137,8 +85,9 @@ public:
                 EXPECT_EQ(inputs[name], bytes) << "input file changed: " << name;
             }
         }
-        if (!HasFailure()) {
-            fs::remove_all(scratch);
+        if (HasFailure()) {
+            scratch.keep();
+            std::fprintf(stderr, "the run's folder is kept: %s\n", scratch.path().c_str());
         }
     }
 
@@ -152,7 +101,7 @@ int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
     constexpr std::string_view launcher_option = "--launcher=";
     if (argc == 4 && std::string_view(argv[1]).starts_with(launcher_option)) {
-        launcher = argv[1] + launcher_option.size();
+        program.emplace_back(argv[1] + launcher_option.size());
         --argc;
         ++argv;
     }
@@ -160,9 +109,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s [--launcher=PROGRAM] PROGRAM CASES_FOLDER\n", argv[0]);
         return 2;
     }
-    program = fs::absolute(argv[1]);
+    program.push_back(fs::absolute(argv[1]).string());
     fs::path cases = fs::absolute(argv[2]);
-    scratch_root = fs::temp_directory_path() / ("korven-e2e-" + std::to_string(getpid()));
     std::vector<fs::path> folders;
     for (const auto& entry : fs::directory_iterator(cases)) {
         if (entry.is_directory()) {
@@ -174,10 +122,5 @@ int main(int argc, char** argv) {
         testing::RegisterTest("EndToEnd", folder.filename().c_str(), nullptr, nullptr, __FILE__, __LINE__,
                               [folder]() -> testing::Test* { return new case_test(folder); });
     }
-    int result = RUN_ALL_TESTS();
-    if (result == 0) {
-        std::error_code ignored;
-        fs::remove_all(scratch_root, ignored);
-    }
-    return result;
+    return RUN_ALL_TESTS();
 }

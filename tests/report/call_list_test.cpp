@@ -1,6 +1,8 @@
-// The call list's line written without printf, byte for byte against snprintf of its format.
+// The call list's line written without printf, byte for byte against snprintf of its format, and the
+// price column of a whole run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -8,8 +10,13 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "report/rows.h"
+#include "support/seeded.h"
+#include "support/usage_log.h"
+#include "support/whole_run.h"
 
 namespace korven {
 namespace {
@@ -34,8 +41,10 @@ std::string by_formatter(const call_texts& t, float cost) {
     return {line, length};
 }
 
-// Fixed seeds: every run tests the same inputs.
-std::mt19937 seeded(unsigned seed) { return std::mt19937(seed); }
+using testing_support::crlf;
+using testing_support::log_line;
+using testing_support::run_korven;
+using testing_support::seeded;
 
 const call_texts usual{"88-05-29", "16:54:24", "010-3407557", " Outer Island Systems", "00:09:33"};
 
@@ -119,6 +128,40 @@ TEST(CallLine, CostsOfRandomBitsAndAroundEveryCent) {
             ASSERT_EQ(by_printf(usual, cost), by_formatter(usual, cost)) << std::bit_cast<std::uint32_t>(cost);
         }
     }
+}
+
+TEST(CallListRun, PriceColumnOfManyDifferentCosts) {
+    // One cost per whole minute online, more of them than the texts of costs kept, met twice each
+    // in a shuffled order; and costs too large for a kept text. Each column must be what "%6.2f"
+    // writes for the cost.
+    const char* tariff = "020- 00:00-23:59 0 0 1 0.25\n030- 00:00-23:59 0 0 1 123456789\n";
+    std::vector<std::pair<std::string, int>> calls;      // phone and minutes online
+    for (int minutes = 1; minutes <= 6000; ++minutes) {  // zero online time completes no call
+        calls.emplace_back("020-1", minutes);
+        calls.emplace_back("020-1", minutes);
+    }
+    for (int minutes = 1; minutes <= 600; ++minutes) {
+        calls.emplace_back("030-1", minutes);
+    }
+    std::mt19937 random = seeded(23);
+    std::shuffle(calls.begin(), calls.end(), random);
+    const std::string day = "88-05-29";
+    std::string log;
+    std::string expected = testing_support::call_list_header;
+    for (const auto& [phone, minutes] : calls) {
+        char online[24];
+        std::snprintf(online, sizeof online, "%02d:%02d:00", minutes / 60, minutes % 60);
+        log += log_line(day, "12:00:00", "++ At phone #  : " + phone) +
+               log_line(day, "12:00:00", "Connected with : A") +
+               log_line(day, "12:30:00", std::string("Elapsed time online ") + online);
+        // Every begun minute is a unit: the first block is empty, so the cost is one unit more than the
+        // whole minutes, times the unit price as a float.
+        float unit_price = phone == "020-1" ? 0.25f : 123456789.0f;
+        float cost = static_cast<float>(minutes + 1) * unit_price;
+        expected += by_printf({"88-05-29", "12:00:00", phone, " A", online}, cost);
+    }
+    auto result = run_korven({}, {{"TELIX.USE", crlf(log)}, {"KORVEN.PAY", tariff}});
+    EXPECT_EQ(crlf(expected), result.files["KORVEN.TLC"]);
 }
 
 }  // namespace

@@ -1,15 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "base/files.h"
 #include "base/memory.h"
 #include "report/rows.h"
+#include "support/scratch_folder.h"
+#include "support/whole_file.h"
 #include "timetext/timetext.h"
 
 namespace korven {
@@ -47,16 +44,13 @@ protected:
     }
 
     static std::string written_totals() {
-        std::filesystem::path path =
-            std::filesystem::temp_directory_path() / ("korven-stt-" + std::to_string(getpid()));
+        testing_support::scratch_folder folder("stt");
+        std::string path = (folder / "KORVEN.STT").string();
         static text_writer file;
-        EXPECT_TRUE(open_writer(file, path.string().c_str()));
+        EXPECT_TRUE(open_writer(file, path.c_str()));
         write_totals(tree, file);
         close_writer(file);
-        std::ostringstream bytes;
-        bytes << std::ifstream(path, std::ios::binary).rdbuf();  // closed before the file is removed
-        std::filesystem::remove(path);
-        return bytes.str();
+        return testing_support::read_file(path);
     }
 };
 

@@ -9,12 +9,14 @@
 #include <cstdlib>
 #include <limits>
 #include <random>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "report/rows.h"
 #include "report/totals.h"
+#include "support/seeded.h"
 #include "support/whole_run.h"
 
 namespace korven {
@@ -140,7 +142,7 @@ TEST(Money, SumsAreThoseOfTheCallListsColumn) {
 }
 
 TEST(Money, OneCostShowsAsPrintfShowsIt) {
-    std::mt19937 random(31);  // NOLINT(cert-msc32-c,cert-msc51-cpp): the same costs in every run
+    std::mt19937 random = testing_support::seeded(31);
     std::vector<float> costs = {0.0f,
                                 0.005f,
                                 0.015f,
@@ -282,9 +284,14 @@ TEST(TotalsRun, TheMonthTableAndThePageAddUpTheCallListsColumn) {
         std::string sum = column_sum(result.files["KORVEN.TLC"]);
         EXPECT_NE(std::string::npos, line_at(result.out, "\n1991-11").find(" " + sum + " "));
         EXPECT_NE(std::string::npos, line_at(result.out, "\nTotal").find(" " + sum + " "));
-        const std::string& page = result.files["page.html"];
+        // The page groups the digits by thin spaces.
+        std::string page = std::regex_replace(result.files["page.html"], std::regex("\xE2\x80\x89"), "");
         EXPECT_NE(std::string::npos, page.find("id=\"total-cost\">" + sum + "<"));
-        EXPECT_NE(std::string::npos, page.find("<title>1991-11: " + sum + "</title>"));
+        std::size_t month_row = page.find(">1991-11</th>");
+        ASSERT_NE(std::string::npos, month_row);
+        EXPECT_NE(
+            std::string::npos,
+            page.substr(month_row, page.find("</tr>", month_row) - month_row).find("data-label=\"Cost\">" + sum + "<"));
     }
 }
 

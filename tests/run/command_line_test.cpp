@@ -194,20 +194,69 @@ TEST_F(LongOptions, AWrongValueIsRefusedWithAMessageNamingTheOption) {
     }
 }
 
-TEST_F(LongOptions, EveryOtherDoubleHyphenWordKeepsTheWarningAndDoesNothing) {
-    parsed result = parse({"--month", "--monthlyx", "--csvfile", "--", "--FROM=1991", "--help"});
+TEST_F(LongOptions, EveryOtherArgumentKeepsTheWarningAndDoesNothing) {
+    parsed result = parse({"--", "--1991", "-monthly", "monthly"});
     EXPECT_TRUE(result.accepted);
     EXPECT_EQ(
-        "\nOnly commands (/) might precede tokens (--month) "
-        "\nOnly commands (/) might precede tokens (--monthlyx) "
-        "\nOnly commands (/) might precede tokens (--csvfile) "
         "\nOnly commands (/) might precede tokens (--) "
-        "\nOnly commands (/) might precede tokens (--FROM=1991) "
-        "\nOnly commands (/) might precede tokens (--help) ",
+        "\nOnly commands (/) might precede tokens (--1991) "
+        "\nOnly commands (/) might precede tokens (-monthly) "
+        "\nOnly commands (/) might precede tokens (monthly) ",
         result.err);
     EXPECT_FALSE(given.monthly);
-    EXPECT_FALSE(given.dates.has_from);
-    EXPECT_EQ(nullptr, given.csv_path);
+}
+
+TEST_F(LongOptions, AnUnknownNameIsRefusedWithTheNearestOption) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"--frmo=1991", "--from"},   {"--FROM=1991", "--from"},  {"--month", "--monthly"},
+        {"--monthlyx", "--monthly"}, {"--csvfile", "--csv"},     {"--Check-Tariffs", "--check-tariffs"},
+        {"--tarifs=x", "--tariffs"}, {"--summray", "--summary"}, {"--HELP", "--help"},
+    };
+    for (const auto& [argument, nearest] : cases) {
+        SCOPED_TRACE(argument);
+        parsed result = parse({"/Tcalls", argument, "--monthly"});
+        EXPECT_FALSE(result.accepted);
+        EXPECT_EQ(std::string("\nRefusing ") + argument + ": no such option, did you mean " + nearest + "?",
+                  result.err);
+    }
+}
+
+TEST_F(LongOptions, AValueMayFollowAsTheNextArgument) {
+    EXPECT_TRUE(parse({"--from", "1991", "--to", "1991-06", "--csv", "--monthly", "--tariffs", "rates.pay"}).accepted);
+    EXPECT_EQ((calendar_date{1991, 1, 1}), given.dates.from);
+    EXPECT_EQ((calendar_date{1991, 6, 30}), given.dates.to);
+    EXPECT_EQ("--monthly", text(given.csv_path));  // the next argument is the value, as GNU programs take it
+    EXPECT_FALSE(given.monthly);
+    EXPECT_EQ("rates.pay", text(given.tariff_path));
+    parsed last = parse({"--csv"});
+    EXPECT_FALSE(last.accepted);
+    EXPECT_EQ("\nRefusing --csv: the option needs a file name, as in --csv=FILE", last.err);
+    EXPECT_FALSE(parse({"--monthly", "--from"}).accepted);
+}
+
+TEST_F(LongOptions, HelpAndVersionAnywhereSayNothingElse) {
+    for (const char* form : {"--help", "-h", "/?"}) {
+        SCOPED_TRACE(form);
+        parsed result = parse({"--frmo", "x", form, "--csv"});
+        EXPECT_TRUE(result.accepted);
+        EXPECT_EQ("", result.err);
+        EXPECT_TRUE(given.show_help);
+        EXPECT_EQ(nullptr, given.csv_path);
+    }
+    parsed version = parse({"/T", "--version"});
+    EXPECT_TRUE(version.accepted);
+    EXPECT_TRUE(version.err.empty());
+    EXPECT_TRUE(given.show_version);
+    EXPECT_FALSE(given.show_help);
+}
+
+TEST_F(Switches, ThePoundSignInUtf8SelectsTheTariffFile) {
+    EXPECT_EQ("", parse({"/\xC2\xA3rates.pay"}).err);
+    EXPECT_EQ("rates.pay", text(given.tariff_path));
+    parse({"/\xC2"});  // half of the sign is no key
+    EXPECT_EQ(nullptr, given.tariff_path);
+    EXPECT_TRUE(parse({"--tariffs=other.pay"}).accepted);
+    EXPECT_EQ("other.pay", text(given.tariff_path));
 }
 
 TEST_F(LongOptions, TheLaterPathWins) {

@@ -1,17 +1,13 @@
 // The program started with some of its standard descriptors closed, as a careless parent may start it.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "support/program_run.h"
+#include "support/scratch_folder.h"
+#include "support/whole_file.h"
 #include "support/whole_run.h"
-
-namespace fs = std::filesystem;
 
 namespace korven {
 namespace {
@@ -43,25 +39,18 @@ const std::string log = sessions(1000);
 
 class StandardStreams : public testing::Test {
 protected:
-    void SetUp() override {
-        folder = fs::temp_directory_path() / ("korven-streams-" + std::to_string(getpid()));
-        fs::remove_all(folder);
-    }
-    void TearDown() override { fs::remove_all(folder); }
-
     // The files after a run in a fresh folder; a report path that cannot be opened makes the program
     // print while its reports are open.
     std::vector<std::pair<std::string, std::string>> files_of_run(const std::vector<int>& closed) {
-        fs::remove_all(folder);
-        fs::create_directories(folder);
-        std::ofstream(folder / "TELIX.USE", std::ios::binary) << crlf(log);
-        std::ofstream(folder / "KORVEN.PAY", std::ios::binary) << "020- 00:00 23:59 1 1 1 1\n";
-        auto outcome = run_program(folder, program_call{{"/M", "/Snowhere/KORVEN.STT"}, "", closed});
+        folder.renew();
+        testing_support::write_file(folder / "TELIX.USE", crlf(log));
+        testing_support::write_file(folder / "KORVEN.PAY", "020- 00:00 23:59 1 1 1 1\n");
+        auto outcome = run_program(folder.path(), program_call{{"/M", "/Snowhere/KORVEN.STT"}, "", closed});
         EXPECT_EQ(0, outcome.status);
-        return folder_files(folder);
+        return folder_files(folder.path());
     }
 
-    fs::path folder;
+    testing_support::scratch_folder folder{"streams"};
 };
 
 TEST_F(StandardStreams, ClosedDescriptorsChangeNoFile) {

@@ -8,8 +8,9 @@
 
 #include <algorithm>
 #include <csignal>
-#include <fstream>
-#include <sstream>
+#include <cstdlib>
+
+#include "support/whole_file.h"
 
 namespace fs = std::filesystem;
 
@@ -21,34 +22,45 @@ fs::path beside(const fs::path& folder, const char* suffix) {
     return folder.parent_path() / (folder.filename().string() + suffix);
 }
 
-}  // namespace
-
-std::string file_bytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
-pid_t start_program(const fs::path& folder, const program_call& call) {
-    fs::path input = beside(folder, ".stdin");
-    std::ofstream(input, std::ios::binary) << call.input;
-    // A run as another user starts a copy beside the folder: that user may not reach the build folder.
-    std::string program = KORVEN_BINARY;
+// The program's words and then the call's arguments. A run as another user starts a copy of the
+// program beside the folder: that user may not reach the build folder.
+std::vector<std::string> command_words(const fs::path& folder, const program_call& call) {
+    std::vector<std::string> words = call.program.empty() ? std::vector<std::string>{KORVEN_BINARY} : call.program;
     if (call.user >= 0) {
         fs::path copy = beside(folder, ".korven");
-        fs::copy_file(program, copy, fs::copy_options::overwrite_existing);
+        fs::copy_file(words.back(), copy, fs::copy_options::overwrite_existing);
         fs::permissions(copy, fs::perms(0755));
-        program = copy.string();
+        words.back() = copy.string();
     }
-    std::vector<std::string> words{program};
     words.insert(words.end(), call.arguments.begin(), call.arguments.end());
+    return words;
+}
+
+// Ends the child: the program in place of it, or 121 when it cannot be started.
+[[noreturn]] void exec_words(std::vector<std::string>& words) {
     std::vector<char*> argv;
     argv.reserve(words.size() + 1);
     for (std::string& word : words) {
         argv.push_back(word.data());
     }
     argv.push_back(nullptr);
+    execvp(argv[0], argv.data());
+    _exit(121);
+}
+
+// The status as a shell gives it: the exit status, or 128 + the signal that ended the program.
+int wait_status(pid_t child) {
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+}  // namespace
+
+pid_t start_program(const fs::path& folder, const program_call& call) {
+    fs::path input = beside(folder, ".stdin");
+    write_file(input, call.input);
+    std::vector<std::string> words = command_words(folder, call);
     std::string out = beside(folder, ".stdout").string();
     std::string err = beside(folder, ".stderr").string();
     pid_t child = fork();
@@ -84,17 +96,14 @@ pid_t start_program(const fs::path& folder, const program_call& call) {
                                setuid(static_cast<uid_t>(call.user)) != 0)) {
             _exit(123);
         }
-        execv(program.c_str(), argv.data());
-        _exit(121);
+        exec_words(words);
     }
     return child;
 }
 
 program_outcome wait_for_program(const fs::path& folder, pid_t child) {
-    int status = 0;
-    waitpid(child, &status, 0);
-    program_outcome outcome{WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status),
-                            file_bytes(beside(folder, ".stdout")), file_bytes(beside(folder, ".stderr"))};
+    int status = wait_status(child);
+    program_outcome outcome{status, read_file(beside(folder, ".stdout")), read_file(beside(folder, ".stderr"))};
     for (const char* suffix : {".stdin", ".stdout", ".stderr", ".korven"}) {
         fs::remove(beside(folder, suffix));
     }
@@ -105,11 +114,41 @@ program_outcome run_program(const fs::path& folder, const program_call& call) {
     return wait_for_program(folder, start_program(folder, call));
 }
 
+program_outcome run_on_terminal(const fs::path& folder, const program_call& call) {
+    int master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
+        return {-1, "", "no pseudo-terminal"};
+    }
+    std::string terminal = ptsname(master);
+    std::vector<std::string> words = command_words(folder, call);
+    pid_t child = fork();
+    if (child == 0) {
+        setsid();
+        int output = open(terminal.c_str(), O_RDWR);
+        int input = open("/dev/null", O_RDONLY);
+        if (output < 0 || input < 0 || chdir(folder.c_str()) != 0) {
+            _exit(120);
+        }
+        dup2(input, STDIN_FILENO);
+        dup2(output, STDOUT_FILENO);
+        dup2(output, STDERR_FILENO);
+        exec_words(words);
+    }
+    // The master reads what the terminal shows until the program's end closes the terminal (EIO).
+    std::string shown;
+    char buffer[4096];
+    for (ssize_t got; (got = read(master, buffer, sizeof buffer)) > 0;) {
+        shown.append(buffer, static_cast<std::size_t>(got));
+    }
+    close(master);
+    return {wait_status(child), shown, ""};
+}
+
 std::vector<std::pair<std::string, std::string>> folder_files(const fs::path& folder) {
     std::vector<std::pair<std::string, std::string>> files;
     for (const auto& entry : fs::directory_iterator(folder)) {
         if (entry.is_regular_file()) {
-            files.emplace_back(entry.path().filename().string(), file_bytes(entry.path()));
+            files.emplace_back(entry.path().filename().string(), read_file(entry.path()));
         }
     }
     std::sort(files.begin(), files.end());

@@ -16,12 +16,16 @@ struct program_outcome {
 };
 
 struct program_call {
-    std::vector<std::string> arguments;  // after the program's name
-    std::string input;                   // the standard input stream
-    std::vector<int> closed;             // standard descriptors closed before the program starts
-    long file_size_limit = -1;           // bytes a file may grow to, writes beyond failing; -1 for no limit
-    long address_space_limit = -1;       // bytes of memory the program may map; -1 for no limit
-    int user = -1;                       // the user and group the program runs as; -1 for this one
+    std::vector<std::string> arguments{};  // after the program's name
+    std::string input{};                   // the standard input stream
+    std::vector<int> closed{};             // standard descriptors closed before the program starts
+    long file_size_limit = -1;             // bytes a file may grow to, writes beyond failing; -1 for no limit
+    long address_space_limit = -1;         // bytes of memory the program may map; -1 for no limit
+    int user = -1;                         // the user and group the program runs as; -1 for this one
+    // The words that start the program, before the arguments: a launcher and its words may come
+    // before the program's path, the first word is looked up in PATH. Empty for the program built
+    // beside the tests.
+    std::vector<std::string> program{};
 };
 
 /// Runs the program in `folder` and waits for its end.
@@ -32,10 +36,13 @@ pid_t start_program(const std::filesystem::path& folder, const program_call& cal
 /// Waits for a program that start_program started and collects what it printed.
 program_outcome wait_for_program(const std::filesystem::path& folder, pid_t child);
 
+/// Runs the program in `folder` with its standard output and error on a new pseudo-terminal and its
+/// standard input from /dev/null (`call.input`, `closed` and the limits are not used), and waits for
+/// its end. `out` holds what the terminal showed of both streams (each line feed as CR LF, as a
+/// terminal shows it); `err` stays empty.
+program_outcome run_on_terminal(const std::filesystem::path& folder, const program_call& call);
+
 /// Every regular file of the folder, by name, with its bytes.
 std::vector<std::pair<std::string, std::string>> folder_files(const std::filesystem::path& folder);
-
-/// The bytes of a file, empty when it cannot be read.
-std::string file_bytes(const std::filesystem::path& path);
 
 }  // namespace korven::testing_support

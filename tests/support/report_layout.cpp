@@ -1,56 +1,148 @@
 #include "support/report_layout.h"
 
-#include <gtest/gtest.h>
-
-#include <regex>
+#include <algorithm>
+#include <cstddef>
+#include <initializer_list>
+#include <vector>
 
 namespace korven::testing_support {
 
 namespace {
 
-// The file is a series of "\r\n" + line; the first line and the others each match their layout.
-void expect_lines(const std::string& file, const std::regex& first_line, const std::regex& line, const char* what) {
+const char call_list_header[] = "    Date:    Time             Phone              Name   Online  ~~$";
+
+// The lines of a report, each begun by CR LF and holding neither; false when a line is not begun so.
+bool split_report(const std::string& file, std::vector<std::string>& lines) {
     std::size_t at = 0;
-    int number = 0;
     while (at < file.size()) {
-        ASSERT_EQ(0, file.compare(at, 2, "\r\n")) << what << ": line " << number;
-        std::size_t next = file.find("\r\n", at + 2);
-        std::string text = file.substr(at + 2, next == std::string::npos ? std::string::npos : next - at - 2);
-        EXPECT_TRUE(std::regex_match(text, number == 0 ? first_line : line)) << what << ": [" << text << "]";
-        at = next == std::string::npos ? file.size() : next;
-        ++number;
+        if (file.compare(at, 2, "\r\n") != 0) {
+            return false;
+        }
+        at += 2;
+        std::size_t end = file.find("\r\n", at);
+        if (end == std::string::npos) {
+            end = file.size();
+        }
+        lines.push_back(file.substr(at, end - at));
+        at = end;
     }
+    return true;
+}
+
+bool holds_line_break(const std::string& line) { return line.find_first_of("\r\n") != std::string::npos; }
+
+bool blank_at(const std::string& line, std::initializer_list<std::size_t> columns) {
+    return std::ranges::all_of(columns, [&line](std::size_t column) { return line[column] == ' '; });
+}
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// Digits from `at` on; moves `at` past them. False when there are none.
+bool skip_digits(const std::string& text, std::size_t& at) {
+    std::size_t start = at;
+    while (at < text.size() && is_digit(text[at])) {
+        ++at;
+    }
+    return at > start;
+}
+
+// "%6.2f" of any float: blanks, then an optional sign, then digits, a point and two digits, or inf or nan.
+bool is_printed_cost(const std::string& text) {
+    std::size_t at = text.find_first_not_of(' ');
+    if (at == std::string::npos) {
+        return false;
+    }
+    if (text[at] == '-') {
+        ++at;
+    }
+    if (text.compare(at, std::string::npos, "inf") == 0 || text.compare(at, std::string::npos, "nan") == 0) {
+        return true;
+    }
+    return skip_digits(text, at) && at + 3 == text.size() && text[at] == '.' && is_digit(text[at + 1]) &&
+           is_digit(text[at + 2]);
+}
+
+// The online total of a statistics line: nine bytes of "%9.9s", or a longer time in hours that
+// keeps every hour digit.
+bool is_total_online(const std::string& text) {
+    if (text.size() == 9) {
+        return true;
+    }
+    std::size_t at = 0;
+    return skip_digits(text, at) && at >= 4 && at + 6 == text.size() && text[at] == ':' && is_digit(text[at + 1]) &&
+           is_digit(text[at + 2]) && text[at + 3] == ':' && is_digit(text[at + 4]) && is_digit(text[at + 5]);
 }
 
 }  // namespace
 
-void expect_call_list_layout(const std::string& file) {
-    static const std::regex header(R"(    Date:    Time             Phone              Name   Online  ~~\$)");
-    static const std::regex call(
-        R"([^\r\n]{8} [^\r\n]{8} [^\r\n]{17} [^\r\n]{17} [^\r\n]{8} ( *-?[0-9]+\.[0-9]{2}| *-?(nan|inf)))");
-    EXPECT_FALSE(file.empty()) << "the call list has at least its header";
-    expect_lines(file, header, call, "call list");
+std::string call_list_fault(const std::string& file) {
+    std::vector<std::string> lines;
+    if (!split_report(file, lines)) {
+        return "call list: a line that does not begin with CR LF";
+    }
+    if (lines.empty() || lines[0] != call_list_header) {
+        return "call list: no header line";
+    }
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        const std::string& line = lines[i];
+        // date 1-8, time 10-17, number 19-35, system 37-53, online 55-62, cost from 64 on
+        if (line.size() < 69 || holds_line_break(line)) {
+            return "call list: a call line cut short or broken: [" + line + "]";
+        }
+        if (!blank_at(line, {8, 17, 35, 53, 62})) {
+            return "call list: a column out of place: [" + line + "]";
+        }
+        if (!is_printed_cost(line.substr(63))) {
+            return "call list: a cost that is not a number with two decimals: [" + line + "]";
+        }
+    }
+    return "";
 }
 
-void expect_statistics_layout(const std::string& file) {
-    static const std::regex totals(
-        R"([^\r\n]{25} [^\r\n]{15} +[0-9]+ +[0-9]+ ([^\r\n]{9}|[0-9]{4,}:[0-9]{2}:[0-9]{2}))");
-    expect_lines(file, totals, totals, "statistics");
+std::string statistics_fault(const std::string& file) {
+    std::vector<std::string> lines;
+    if (!split_report(file, lines)) {
+        return "statistics: a line that does not begin with CR LF";
+    }
+    for (const std::string& line : lines) {
+        // name 1-25, first number 27-41, then the downloads, the uploads and the online total
+        if (line.size() < 59 || holds_line_break(line)) {
+            return "statistics: a line cut short or broken: [" + line + "]";
+        }
+        if (!blank_at(line, {25, 41})) {
+            return "statistics: a column out of place: [" + line + "]";
+        }
+        std::size_t at = line.find_first_not_of(' ', 41);
+        bool counts = at != std::string::npos && skip_digits(line, at) && line[at] == ' ';
+        if (counts) {
+            at = line.find_first_not_of(' ', at);
+            counts = at != std::string::npos && skip_digits(line, at) && at < line.size() && line[at] == ' ';
+        }
+        if (!counts || !is_total_online(line.substr(at + 1))) {
+            return "statistics: counts or online total out of their columns: [" + line + "]";
+        }
+    }
+    return "";
 }
 
-void expect_lines_of_log(const std::string& file, const std::string& log) {
+std::string lines_of_log_fault(const std::string& file, const std::string& log) {
     std::size_t in_log = 0;
     std::size_t at = 0;
     while (at < file.size()) {
         std::size_t end = file.find("\r\n", at);
         // Only a last line that the log did not end can come without its line end.
         std::string line = end == std::string::npos ? file.substr(at) : file.substr(at, end - at) + "\n";
-        ASSERT_EQ(std::string::npos, line.find('\r')) << line;
+        if (line.find('\r') != std::string::npos) {
+            return "a carriage return inside a line: [" + line + "]";
+        }
         std::size_t found = log.find(line, in_log);
-        ASSERT_NE(std::string::npos, found) << line;
+        if (found == std::string::npos) {
+            return "a line that is not the log's next: [" + line + "]";
+        }
         in_log = found + line.size();
         at = end == std::string::npos ? file.size() : end + 2;
     }
+    return "";
 }
 
 }  // namespace korven::testing_support

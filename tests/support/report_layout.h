@@ -1,4 +1,6 @@
-// Checks that report files keep their layout, whatever went into them.
+// Checks that report files keep their layout, whatever went into them. Each check gives the first
+// fault it finds, naming the report and the line, or "" when the file is sound; it knows nothing of
+// GoogleTest, so that the fuzz targets check with it too.
 #pragma once
 
 #include <string>
@@ -6,11 +8,11 @@
 namespace korven::testing_support {
 
 /// Every line of the call list (header, then calls) is complete and in its columns.
-void expect_call_list_layout(const std::string& file);
+std::string call_list_fault(const std::string& file);
 /// Every line of the statistics is complete and in its columns.
-void expect_statistics_layout(const std::string& file);
+std::string statistics_fault(const std::string& file);
 /// A kept or removed sessions file holds lines of `log` (as read: without carriage returns) only,
 /// in log order, each written with CR LF.
-void expect_lines_of_log(const std::string& file, const std::string& log);
+std::string lines_of_log_fault(const std::string& file, const std::string& log);
 
 }  // namespace korven::testing_support

@@ -5,28 +5,16 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "run/run.h"
+#include "support/scratch_folder.h"
+#include "support/whole_file.h"
 
 namespace fs = std::filesystem;
 
 namespace korven::testing_support {
 
 namespace {
-
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
-void write_file(const fs::path& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out << bytes;
-}
 
 // Points a standard stream at a file for the length of a run.
 class redirected {
@@ -52,12 +40,9 @@ private:
 
 run_result run_korven(const std::vector<std::string>& arguments, const std::map<std::string, std::string>& inputs,
                       const std::string& input) {
-    static int runs = 0;
-    fs::path root =
-        fs::temp_directory_path() / ("korven-test-" + std::to_string(getpid()) + "-" + std::to_string(++runs));
+    scratch_folder root("run");
     fs::path folder = root / "work";
-    fs::remove_all(root);
-    fs::create_directories(folder);
+    fs::create_directory(folder);
     for (const auto& [name, bytes] : inputs) {
         write_file(folder / name, bytes);
     }
@@ -88,7 +73,6 @@ run_result run_korven(const std::vector<std::string>& arguments, const std::map<
             result.files[entry.path().filename().string()] = read_file(entry.path());
         }
     }
-    fs::remove_all(root);
     return result;
 }
 

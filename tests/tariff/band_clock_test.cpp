@@ -9,13 +9,13 @@
 #include <random>
 #include <string>
 
+#include "support/seeded.h"
 #include "tariff/tariff.h"
 
 namespace korven {
 namespace {
 
-// Fixed seeds: every run tests the same inputs.
-std::mt19937 seeded(unsigned seed) { return std::mt19937(seed); }
+using testing_support::seeded;
 
 // The rule: hours, then minutes, each passing over its separators first (": ", then ": \n"), read
 // like strtol, then passing over the rest of its field up to the next separator.

@@ -1,13 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 
-#include "support/terminal_output.h"
+#include "support/program_run.h"
+#include "support/scratch_folder.h"
+#include "support/whole_file.h"
 #include "support/whole_run.h"
 #include "tariff/tariff.h"
 #include "tariff/tariff_check.h"
@@ -15,13 +14,13 @@
 namespace korven {
 namespace {
 
+using testing_support::read_file;
 using testing_support::run_korven;
+using testing_support::scratch_folder;
+using testing_support::write_file;
 
 std::string example_tariffs() {
-    std::ifstream in(std::filesystem::path(KORVEN_SOURCE_DIR) / "examples" / "KORVEN.PAY", std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
+    return read_file(std::filesystem::path(KORVEN_SOURCE_DIR) / "examples" / "KORVEN.PAY");
 }
 
 // The lines of a check that start with `start`, each with its line feed.
@@ -250,22 +249,19 @@ TEST(TariffCheck, MistakesAreCountedAsTheCheckCountsThemWithoutAWord) {
     auto checked = run_korven({"--check-tariffs", "/$rates.pay"}, {{"rates.pay", file}});
     ASSERT_TRUE(checked.out.ends_with("\n\nWarnings: 6\n")) << checked.out;
 
-    std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / ("korven-mistakes-" + std::to_string(getpid()));
-    std::filesystem::create_directories(folder);
-    std::ofstream(folder / "rates.pay", std::ios::binary) << file;
+    scratch_folder folder("mistakes");
+    write_file(folder / "rates.pay", file);
     std::filesystem::path before = std::filesystem::current_path();
-    std::filesystem::current_path(folder);
+    std::filesystem::current_path(folder.path());
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
     int given = count_tariff_mistakes("rates.pay");
     int none = count_tariff_mistakes(nullptr);  // no KORVEN.PAY in the folder
-    std::ofstream("KORVEN.PAY", std::ios::binary) << "0031- 00:00-23:59 1 0,90 0.5 0.40\n";
+    write_file(folder / "KORVEN.PAY", "0031- 00:00-23:59 1 0,90 0.5 0.40\n");
     int fallen_back = count_tariff_mistakes("missing.pay");
     std::string out = testing::internal::GetCapturedStdout();
     std::string err = testing::internal::GetCapturedStderr();
     std::filesystem::current_path(before);
-    std::filesystem::remove_all(folder);
 
     EXPECT_EQ(6, given);
     EXPECT_EQ(0, none);
@@ -275,14 +271,12 @@ TEST(TariffCheck, MistakesAreCountedAsTheCheckCountsThemWithoutAWord) {
 }
 
 TEST(TariffCheck, OnATerminalControlBytesShowAsCarets) {
-    std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / ("korven-check-terminal-" + std::to_string(getpid()));
-    std::filesystem::create_directories(folder);
-    std::ofstream(folder / "KORVEN.PAY", std::ios::binary) << "// \x1b]0;owned\x07 title\n"
-                                                              "\x1b[2J- 08:00-18:00 1 1\t1 1\x7f\n";
-    auto shown = testing_support::run_on_terminal(folder, {"--check-tariffs"});
-    auto piped = run_korven({"--check-tariffs"}, {{"KORVEN.PAY", testing_support::file_bytes(folder / "KORVEN.PAY")}});
-    std::filesystem::remove_all(folder);
+    scratch_folder folder("check-terminal");
+    write_file(folder / "KORVEN.PAY",
+               "// \x1b]0;owned\x07 title\n"
+               "\x1b[2J- 08:00-18:00 1 1\t1 1\x7f\n");
+    auto shown = testing_support::run_on_terminal(folder.path(), {{"--check-tariffs"}});
+    auto piped = run_korven({"--check-tariffs"}, {{"KORVEN.PAY", read_file(folder / "KORVEN.PAY")}});
 
     EXPECT_EQ(1, shown.status);
     EXPECT_NE(std::string::npos, shown.out.find("Line 1: // ^[]0;owned^G title\r\n")) << shown.out;

@@ -1,14 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
+#include "support/scratch_folder.h"
+#include "support/whole_file.h"
 #include "tariff/tariff.h"
 
 namespace korven {
@@ -36,19 +34,18 @@ struct loaded {
 };
 
 loaded load(const std::string& bytes) {
-    std::filesystem::path path =
-        std::filesystem::temp_directory_path() / ("korven-tariff-" + std::to_string(getpid()) + ".pay");
-    std::ofstream(path, std::ios::binary) << bytes;
+    testing_support::scratch_folder folder("tariff");
+    std::string path = (folder / "KORVEN.PAY").string();
+    testing_support::write_file(path, bytes);
     reset_tariff_state();
     testing::internal::CaptureStderr();
-    load_tariffs(path.string().c_str());
+    load_tariffs(path.c_str());
     loaded result{{}, testing::internal::GetCapturedStderr()};
     for (const tariff_entry* row = tariffs.tariff_list; row != nullptr; row = row->next) {
         result.rows.push_back({row->prefix, row->band_start, row->band_end, row->first_minutes, row->first_rate,
                                row->unit_minutes, row->unit_price});
     }
     reset_tariff_state();
-    std::filesystem::remove(path);
     return result;
 }
 

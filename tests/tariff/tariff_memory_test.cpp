@@ -2,18 +2,16 @@
 // costs it nothing more than a short one.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <new>
 #include <string>
 
 #include "base/memory.h"
 #include "run/run.h"
-#include "support/program_run.h"
+#include "support/scratch_folder.h"
+#include "support/whole_file.h"
 #include "tariff/tariff.h"
 
 namespace {
@@ -52,11 +50,9 @@ namespace {
 class TariffMemory : public testing::Test {
 protected:
     void SetUp() override {
-        path = std::filesystem::temp_directory_path() / ("korven-tariff-memory-" + std::to_string(getpid()));
         // A line of several megabytes among ordinary rows.
-        std::ofstream(path, std::ios::binary) << "1- 01:00-02:00 1 2 3 4\n"
-                                              << "2- 01:00-02:00 1 2 3 4 " << std::string(8 << 20, '7') << "\n"
-                                              << "3- 01:00-02:00 1 2 3 4\n";
+        testing_support::write_file(path, "1- 01:00-02:00 1 2 3 4\n2- 01:00-02:00 1 2 3 4 " +
+                                              std::string(8 << 20, '7') + "\n3- 01:00-02:00 1 2 3 4\n");
         reset_tariff_state();
         news_counted = 0;
     }
@@ -65,10 +61,10 @@ protected:
         failing_from = 0;
         reset_memory_state();
         reset_tariff_state();
-        std::filesystem::remove(path);
     }
 
-    std::filesystem::path path;
+    testing_support::scratch_folder folder{"tariff-memory"};
+    std::string path = (folder / "KORVEN.PAY").string();
 };
 
 TEST_F(TariffMemory, NothingButTheSeamAllocates) {
@@ -100,14 +96,14 @@ TEST_F(TariffMemory, EveryAllocationOfTheSeamFailing) {
 std::map<std::string, std::string> files_of(const std::filesystem::path& folder) {
     std::map<std::string, std::string> files;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        files[entry.path().filename().string()] = testing_support::file_bytes(entry.path());
+        files[entry.path().filename().string()] = testing_support::read_file(entry.path());
     }
     return files;
 }
 
 TEST(StandardLibraryMemory, ExhaustedMemoryStopsTheRunAndKeepsThePreviousReports) {
     namespace fs = std::filesystem;
-    fs::path folder = fs::temp_directory_path() / ("korven-bad-alloc-" + std::to_string(getpid()));
+    testing_support::scratch_folder folder("bad-alloc");
     std::string call =
         "91-11-14 19:00:10 Connected with : Board\n91-11-14 19:07:20 Elapsed time online 00:07:10\n"
         "91-11-14 19:08:00 Telix Usage Log Closed.\n";
@@ -118,13 +114,12 @@ TEST(StandardLibraryMemory, ExhaustedMemoryStopsTheRunAndKeepsThePreviousReports
     const char* arguments[] = {"korven", "--csv=calls.csv", "--monthly", "/PKORVEN.USE"};
     // A run in a fresh folder, the allocations made with new failing from the nth on (0: none fails).
     auto run_failing_from = [&](long nth, std::string& err) {
-        fs::remove_all(folder);
-        fs::create_directories(folder);
+        folder.renew();
         for (const auto& [name, bytes] : inputs) {
-            std::ofstream(folder / name, std::ios::binary) << bytes;
+            testing_support::write_file(folder / name, bytes);
         }
         fs::path before = fs::current_path();
-        fs::current_path(folder);
+        fs::current_path(folder.path());
         testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();
         news_counted = 0;
@@ -141,7 +136,7 @@ TEST(StandardLibraryMemory, ExhaustedMemoryStopsTheRunAndKeepsThePreviousReports
     };
     std::string err;
     ASSERT_EQ(0, run_failing_from(0, err));
-    const std::map<std::string, std::string> whole_run = files_of(folder);
+    const std::map<std::string, std::string> whole_run = files_of(folder.path());
     long stopped = 0;
     for (long nth = 1; run_failing_from(nth, err) != 0; ++nth) {
         SCOPED_TRACE("allocation " + std::to_string(nth));
@@ -150,7 +145,7 @@ TEST(StandardLibraryMemory, ExhaustedMemoryStopsTheRunAndKeepsThePreviousReports
             err.ends_with("\nNot enough memory: the run stops, and a report not written whole keeps what it held"))
             << err;
         // Each file holds what it held or what a whole run writes, and no temporary is left.
-        for (const auto& [name, bytes] : files_of(folder)) {
+        for (const auto& [name, bytes] : files_of(folder.path())) {
             SCOPED_TRACE(name);
             EXPECT_TRUE((inputs.contains(name) && inputs.at(name) == bytes) ||
                         (whole_run.contains(name) && whole_run.at(name) == bytes));
@@ -158,7 +153,6 @@ TEST(StandardLibraryMemory, ExhaustedMemoryStopsTheRunAndKeepsThePreviousReports
     }
     EXPECT_GT(stopped, 0);
     EXPECT_EQ(0, blocks_outstanding());
-    fs::remove_all(folder);
 }
 
 }  // namespace

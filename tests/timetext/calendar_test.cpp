@@ -116,5 +116,22 @@ TEST(Period, BothEndsAreInsideAndEitherMayBeOpen) {
     }
 }
 
+TEST(Calendar, WeekdaysAndMonthLengthsOfTheGregorianCalendar) {
+    struct {
+        calendar_date date;
+        int weekday;  // Monday 0
+        int days;     // of its month
+    } cases[] = {
+        {{1970, 1, 1}, 3, 31},  {{1991, 11, 14}, 3, 30}, {{1992, 2, 29}, 5, 29},  {{1900, 2, 28}, 2, 28},
+        {{2000, 2, 29}, 1, 29}, {{2000, 3, 1}, 2, 31},   {{1999, 12, 31}, 4, 31}, {{2079, 12, 31}, 6, 31},
+        {{1980, 1, 6}, 6, 31},  {{1601, 1, 1}, 0, 31},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(iso_date(c.date));
+        EXPECT_EQ(c.weekday, weekday_of(c.date));
+        EXPECT_EQ(c.days, days_in_month(c.date.year, c.date.month));
+    }
+}
+
 }  // namespace
 }  // namespace korven

@@ -10,13 +10,13 @@
 #include <random>
 #include <string>
 
+#include "support/seeded.h"
 #include "timetext/timetext.h"
 
 namespace korven {
 namespace {
 
-// Fixed seeds: every run tests the same inputs.
-std::mt19937 seeded(unsigned seed) { return std::mt19937(seed); }
+using testing_support::seeded;
 
 std::string printf_duration(seconds_count seconds) {
     if (seconds < 0) {

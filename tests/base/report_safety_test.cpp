@@ -11,7 +11,6 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <string>
@@ -21,6 +20,8 @@
 #include "base/report_files.h"
 #include "run/run.h"
 #include "support/program_run.h"
+#include "support/scratch_folder.h"
+#include "support/whole_file.h"
 #include "support/whole_run.h"
 
 namespace fs = std::filesystem;
@@ -29,23 +30,23 @@ namespace korven {
 namespace {
 
 using testing_support::crlf;
-using testing_support::file_bytes;
 using testing_support::program_call;
 using testing_support::program_outcome;
+using testing_support::read_file;
 using testing_support::run_program;
 
-// A session with one completed call to a system of its own, in the log's own CR LF.
-std::string session(int number) {
-    std::string system = "System " + std::to_string(number % 500);
+// A session with one completed call to one of `systems` systems, in the log's own CR LF.
+std::string session(int number, int systems = 500) {
+    std::string system = "System " + std::to_string(number % systems);
     return crlf("91-11-14 19:00:00 Telix Usage Log Opened.\n91-11-14 19:00:05 ++ At phone #  : 020-" +
                 std::to_string(1000 + number) + "\n91-11-14 19:00:10 Connected with : " + system +
                 "\n91-11-14 19:07:20 Elapsed time online 00:07:10\n91-11-14 19:08:00 Telix Usage Log Closed.\n");
 }
 
-std::string sessions(int count) {
+std::string sessions(int count, int systems = 500) {
     std::string log;
     for (int i = 0; i < count; ++i) {
-        log += session(i);
+        log += session(i, systems);
     }
     return log;
 }
@@ -56,20 +57,16 @@ const std::string call_list_header = "\r\n    Date:    Time             Phone   
 class ReportSafety : public testing::Test {
 protected:
     void SetUp() override {
-        folder = fs::temp_directory_path() / ("korven-safety-" + std::to_string(getpid()));
-        fs::remove_all(folder);
-        fs::create_directories(folder);
         make("TELIX.USE", sessions(3));
         make("KORVEN.PAY", tariffs);
     }
-    void TearDown() override { fs::remove_all(folder); }
 
     void make(const std::string& name, const std::string& bytes, fs::perms mode = fs::perms(0644)) const {
         fs::remove(folder / name);
-        std::ofstream(folder / name, std::ios::binary) << bytes;
+        testing_support::write_file(folder / name, bytes);
         fs::permissions(folder / name, mode);
     }
-    std::string bytes(const std::string& name) const { return file_bytes(folder / name); }
+    std::string bytes(const std::string& name) const { return read_file(folder / name); }
     fs::perms mode(const std::string& name) const { return fs::status(folder / name).permissions(); }
 
     // Every entry below the folder, by its path, with its bytes (symlinks as "-> target").
@@ -80,7 +77,7 @@ protected:
             if (entry.is_symlink()) {
                 entries[name] = "-> " + fs::read_symlink(entry.path()).string();
             } else if (entry.is_regular_file()) {
-                entries[name] = file_bytes(entry.path());
+                entries[name] = read_file(entry.path());
             } else {
                 entries[name] = "(other)";
             }
@@ -92,7 +89,8 @@ protected:
         return run_program(folder, program_call{arguments, "", {}});
     }
 
-    fs::path folder;
+    testing_support::scratch_folder scratch{"safety"};
+    fs::path folder = scratch.path();
 };
 
 TEST_F(ReportSafety, NoReportOverAnInputOrAnotherReport) {
@@ -135,7 +133,7 @@ TEST_F(ReportSafety, NoReportOverAnInputOrAnotherReport) {
          "\nRefusing to write two reports to SAME\nTrying default KORVEN.STT",
          "SAME"},
         {"two reports to a file that exists",
-         [](const fs::path& at) { std::ofstream(at / "SAME") << "old"; },
+         [](const fs::path& at) { testing_support::write_file(at / "SAME", "old"); },
          {"/TSAME", "/SSAME"},
          "\nRefusing to write two reports to SAME\nTrying default KORVEN.STT",
          "SAME"},
@@ -193,8 +191,7 @@ TEST_F(ReportSafety, NoReportOverAnInputOrAnotherReport) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        fs::remove_all(folder);
-        fs::create_directories(folder);
+        scratch.renew();
         make("TELIX.USE", sessions(3));
         make("KORVEN.PAY", tariffs);
         if (c.lay_out) {
@@ -281,13 +278,14 @@ TEST_F(ReportSafety, AReportWithASecondHardLinkIsWrittenInPlace) {
 }
 
 TEST_F(ReportSafety, AStandardStreamIsWrittenInPlace) {
-    // The standard output is a file here, which the report opens anew: the report is written from
-    // its start, and Done, from the start of the standard output, over its first bytes. Were the file
-    // replaced, Done would have gone to a file that is no more.
+    // The standard output is a file here, which the report writes through the program's own
+    // descriptor: the call list is the whole of it, and Done goes to the standard error stream.
+    // Were the file replaced, the report would have gone to a file that is no more.
     program_outcome outcome = run({"/T/dev/stdout"});
     EXPECT_EQ(0, outcome.status);
-    EXPECT_TRUE(outcome.out.starts_with("\nDone\n" + call_list_header.substr(6))) << outcome.out;
+    EXPECT_TRUE(outcome.out.starts_with(call_list_header)) << outcome.out;
     EXPECT_TRUE(outcome.out.ends_with("  0.95")) << outcome.out;
+    EXPECT_EQ("\nDone\n", outcome.err);
     EXPECT_FALSE(fs::exists(folder / "KORVEN.TLC"));
 }
 
@@ -351,8 +349,7 @@ TEST_F(ReportSafety, AnInterruptedRunLeavesThePreviousReports) {
     const std::string large_log = sessions(20000);
     for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
         SCOPED_TRACE(strsignal(signal_number));
-        fs::remove_all(folder);
-        fs::create_directories(folder);
+        scratch.renew();
         make("KORVEN.PAY", tariffs);
         make("KORVEN.TLC", "the last good call list\r\n");
         make("KORVEN.STT", "the last good statistics\r\n");
@@ -421,8 +418,7 @@ class InterruptedRun : public ReportSafety {
 protected:
     // Old reports, one with a second name, and a log that comes through a pipe, fed half-way.
     void lay_out() {
-        fs::remove_all(folder);
-        fs::create_directories(folder);
+        scratch.renew();
         make("KORVEN.PAY", tariffs);
         make("KORVEN.TLC", "the last good call list\r\n");
         make("KORVEN.STT", "the last good statistics\r\n");
@@ -440,7 +436,6 @@ protected:
         if (pipe >= 0) {
             close(pipe);
         }
-        ReportSafety::TearDown();
     }
 
     const std::string large_log = sessions(20000);
@@ -514,8 +509,7 @@ TEST_F(ReportSafety, AReportThatCannotBeRenamedIsCopiedIntoWhole) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        fs::remove_all(folder);
-        fs::create_directories(folder);
+        scratch.renew();
         make("TELIX.USE", sessions(3));
         make("KORVEN.PAY", tariffs);
         make("KORVEN.TLC", "old calls", fs::perms(0666));
@@ -561,10 +555,11 @@ TEST_F(ReportSafety, MemoryThatRunsOutLeavesTheReportsThatWouldLackSomething) {
         std::vector<const char*> kept;  // reports that keep their previous contents
         const char* message;            // what the error stream begins with
     } cases[] = {
-        {"a page of many calls",
-         sessions(100000),
+        // The page holds no more calls than it shows, but every system, in its list.
+        {"a page of many systems",
+         sessions(100000, 100000),
          {"--html=h.html"},
-         48L << 20,
+         64L << 20,
          {"h.html"},
          "\nNot enough memory for the HTML report h.html: it keeps its previous contents\nError writing h.html"},
         {"a split of one long session",

@@ -1,0 +1,70 @@
+// --systems=FILE: one CSV row per system called in the period, in the order of --sort (by name
+// unless told), in the dialect of --csv-dialect (RFC 4180 unless told), always with cleaned texts.
+#include "report/csv_format.h"
+#include "report/rows.h"
+#include "report/system_sums.h"
+
+namespace korven {
+
+namespace {
+
+struct systems_export_state {
+    csv_style style;          // the dialect
+    system_order order;       // the order of the rows
+    text_writer file;         // open while the log is read
+    systems_by_name systems;  // the calls of the period by system
+};
+
+systems_export_state systems_export{};
+
+constexpr char columns[] =
+    "system,first phone,calls,online seconds,online minutes,cost,downloads,uploads,first date,last date,"
+    "calls without tariff";
+
+void write_system(const std::string& name, const system_sums& system) {
+    const csv_style& style = systems_export.style;
+    std::string row;
+    add_field(row, csv_name(name.c_str(), style), style);
+    add_field(row, csv_text(system.first_phone.c_str(), style), style);
+    add_field(row, std::to_string(system.sums.calls), style);
+    add_field(row, std::to_string(system.sums.online_seconds), style);
+    add_field(row, csv_minutes(system.sums.online_seconds, style), style);
+    add_field(row, csv_number(money_text(system.sums.cost), style), style);
+    add_field(row, std::to_string(system.sums.downloads), style);
+    add_field(row, std::to_string(system.sums.uploads), style);
+    add_field(row, system.any_dated ? iso_date(system.first_date) : "", style);
+    add_field(row, system.any_dated ? iso_date(system.last_date) : "", style);
+    end_row(systems_export.file, row, std::to_string(system.sums.unpriced_calls));
+}
+
+}  // namespace
+
+void systems_export_report(report_step step, const report_input& input) {
+    switch (step) {
+        case report_step::open: {
+            csv_dialect dialect = input.settings->dialect;
+            systems_export.style = style_of(dialect == csv_dialect::unnamed ? csv_dialect::rfc4180 : dialect);
+            systems_export.order = input.settings->order;
+            open_csv_export(systems_export.file, input.settings->systems_path, systems_export.style, columns);
+            break;
+        }
+        case report_step::take_call:
+            if (is_open(systems_export.file)) {
+                add_to_system(systems_export.systems, *input.call);
+            }
+            break;
+        case report_step::close:
+            for (const listed_system& system : systems_in_order(systems_export.systems, systems_export.order)) {
+                write_system(*system.name, *system.sums);
+            }
+            close_writer(systems_export.file);
+            break;
+        case report_step::after_run: break;
+        case report_step::reset:
+            close_writer(systems_export.file);
+            systems_export = systems_export_state{};
+            break;
+    }
+}
+
+}  // namespace korven

@@ -1,0 +1,233 @@
+// The CSV dialects, --systems, --yearly, --top and --sort in whole runs: what each writes or prints,
+// and the option values they refuse.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/whole_run.h"
+
+namespace korven {
+namespace {
+
+using testing_support::run_korven;
+
+// Three systems over two years: a name with a control byte and a comma, one with code page 437 letters,
+// the number 082; a cost that no row prices.
+const std::string three_systems_log =
+    "91-11-14  19:03:40  Connected with : Harbour, \x81"
+    "ber\x07Lights\r\n"
+    "91-11-14  19:03:40  ++ At phone #  : 082\r\n"
+    "91-11-14  19:14:27  Elapsed time online 00:10:47\r\n"
+    "91-12-01  20:00:00  Connected with : Night Owl\r\n"
+    "91-12-01  20:00:00  ++ At phone #  : 555-1234\r\n"
+    "91-12-01  21:00:00  Elapsed time online 01:00:00\r\n"
+    "92-02-02  20:00:00  Connected with : Night Owl\r\n"
+    "92-02-02  20:00:00  ++ At phone #  : 555-1234\r\n"
+    "92-02-02  20:30:00  Elapsed time online 00:30:00\r\n"
+    "92-02-03  20:00:00  Connected with : Isar\r\n"
+    "92-02-03  20:00:00  ++ At phone #  : 089-3117420\r\n"
+    "92-02-03  20:05:00  Elapsed time online 00:05:00\r\n";
+
+const std::string tariffs =
+    "Prefix   Band           First minutes  Rate   Unit minutes  Unit price\n"
+    "---------------------------------------------------------------------\n"
+    "555-     00:00-23:59    1              0.50   1             0.25\n"
+    "089-     00:00-23:59    1              2.50   1             0.10\n";
+
+testing_support::run_result run_on_three_systems(const std::vector<std::string>& arguments) {
+    return run_korven(arguments, {{"TELIX.USE", three_systems_log}, {"KORVEN.PAY", tariffs}});
+}
+
+std::vector<std::string> lines_of(const std::string& text, const std::string& end = "\n") {
+    std::vector<std::string> lines;
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t next = text.find(end, at);
+        lines.push_back(text.substr(at, next == std::string::npos ? std::string::npos : next - at));
+        at = next == std::string::npos ? text.size() : next + end.size();
+    }
+    return lines;
+}
+
+// The lines of the table printed under the header that begins with `first_column`.
+std::vector<std::string> table_after(const std::string& out, const std::string& first_column) {
+    std::vector<std::string> all = lines_of(out);
+    std::vector<std::string> table;
+    bool inside = false;
+    for (const std::string& line : all) {
+        if (inside && line.empty()) {
+            break;
+        }
+        if (inside) {
+            table.push_back(line);
+        }
+        inside = inside || line.starts_with(first_column + " ");
+    }
+    return table;
+}
+
+struct dialect_case {
+    const char* dialect;                // the --csv-dialect value
+    std::vector<std::string> expected;  // the calls file's lines, its mark included, without CR LF
+};
+
+TEST(CsvDialects, EachWritesItsMarkSeparatorDecimalsAndCleanedTexts) {
+    const std::string clean_name =
+        "Harbour, \xC3\xBC"
+        "ber\xEF\xBF\xBDLights";
+    const dialect_case cases[] = {
+        {"rfc4180",
+         {"date,time,phone,system,online seconds,online minutes,online,cost,downloads,uploads",
+          R"(1991-11-14,"19:03:40","082",")" + clean_name + R"(",647,10.78,"00:10:47",0.00,0,0)",
+          R"(1991-12-01,"20:00:00","555-1234","Night Owl",3600,60.00,"01:00:00",15.50,0,0)"}},
+        {"spreadsheet",
+         {"\xEF\xBB\xBF"
+          "date,time,phone,system,online seconds,online minutes,online,cost,downloads,uploads",
+          R"(1991-11-14,"19:03:40","082",")" + clean_name + R"(",647,10.78,"00:10:47",0.00,0,0)",
+          R"(1991-12-01,"20:00:00","555-1234","Night Owl",3600,60.00,"01:00:00",15.50,0,0)"}},
+        {"spreadsheet-semicolon",
+         {"\xEF\xBB\xBF"
+          "date;time;phone;system;online seconds;online minutes;online;cost;downloads;uploads",
+          R"(1991-11-14;"19:03:40";"082";")" + clean_name + R"(";647;10,78;"00:10:47";0,00;0;0)",
+          R"(1991-12-01;"20:00:00";"555-1234";"Night Owl";3600;60,00;"01:00:00";15,50;0;0)"}},
+    };
+    for (const dialect_case& c : cases) {
+        SCOPED_TRACE(c.dialect);
+        auto result = run_on_three_systems({std::string("--csv-dialect=") + c.dialect, "--csv=calls.csv"});
+        EXPECT_EQ(0, result.status);
+        std::vector<std::string> lines = lines_of(result.files["calls.csv"], "\r\n");
+        ASSERT_EQ(5u, lines.size());
+        for (std::size_t i = 0; i < c.expected.size(); ++i) {
+            EXPECT_EQ(c.expected[i], lines[i]);
+        }
+    }
+}
+
+TEST(CsvDialects, WithoutADialectTheCallsKeepTodaysColumnsAndRawTexts) {
+    auto result = run_on_three_systems({"--csv=calls.csv"});
+    std::vector<std::string> lines = lines_of(result.files["calls.csv"], "\r\n");
+    ASSERT_EQ(5u, lines.size());
+    EXPECT_EQ("date,time,phone,system,online seconds,online,cost,downloads,uploads", lines[0]);
+    EXPECT_EQ(std::string(R"(1991-11-14,19:03:40,082," Harbour, )") + "\xC3\xBC" + "ber\x07" +
+                  R"(Lights",647,00:10:47,0.00,0,0)",
+              lines[1]);
+}
+
+TEST(Systems, OneRowPerSystemInTheOrderAsked) {
+    struct order_case {
+        const char* sort;                // --sort, or nullptr
+        std::vector<std::string> names;  // the systems in the rows' order
+    };
+    const order_case cases[] = {
+        {nullptr, {"\"Harbour", "\"Isar\"", "\"Night Owl\""}},
+        {"--sort=name", {"\"Harbour", "\"Isar\"", "\"Night Owl\""}},
+        {"--sort=cost", {"\"Night Owl\"", "\"Isar\"", "\"Harbour"}},
+        {"--sort=time", {"\"Night Owl\"", "\"Harbour", "\"Isar\""}},
+        {"--sort=calls", {"\"Night Owl\"", "\"Harbour", "\"Isar\""}},
+    };
+    for (const order_case& c : cases) {
+        SCOPED_TRACE(c.sort != nullptr ? c.sort : "no --sort");
+        std::vector<std::string> arguments{"--systems=systems.csv"};
+        if (c.sort != nullptr) {
+            arguments.emplace_back(c.sort);
+        }
+        auto result = run_on_three_systems(arguments);
+        EXPECT_EQ(0, result.status);
+        std::vector<std::string> lines = lines_of(result.files["systems.csv"], "\r\n");
+        ASSERT_EQ(4u, lines.size());
+        EXPECT_EQ(
+            "system,first phone,calls,online seconds,online minutes,cost,downloads,uploads,first date,last date,"
+            "calls without tariff",
+            lines[0]);
+        for (std::size_t i = 0; i < c.names.size(); ++i) {
+            EXPECT_TRUE(lines[i + 1].starts_with(c.names[i])) << lines[i + 1];
+        }
+    }
+    auto result = run_on_three_systems({"--systems=systems.csv"});
+    std::vector<std::string> lines = lines_of(result.files["systems.csv"], "\r\n");
+    EXPECT_EQ(R"("Night Owl","555-1234",2,5400,90.00,23.50,0,0,1991-12-01,1992-02-02,0)", lines[3]);
+    EXPECT_TRUE(lines[1].ends_with(R"(,"082",1,647,10.78,0.00,0,0,1991-11-14,1991-11-14,1)")) << lines[1];
+}
+
+TEST(Views, TheYearTableSumsTheMonthsAndEndsWithTheSameTotal) {
+    auto monthly = run_on_three_systems({"--monthly"});
+    auto both = run_on_three_systems({"--monthly", "--yearly"});
+    std::vector<std::string> months = table_after(monthly.out, "Month");
+    std::vector<std::string> subtotalled = table_after(both.out, "Month");
+    std::vector<std::string> years = table_after(both.out, "Year");
+    ASSERT_EQ(5u, months.size());  // 1991-11 to 1992-02, and the total
+    ASSERT_EQ(3u, years.size());
+    EXPECT_EQ("1991          2     01:10:47         15.50         0       0", years[0]);
+    EXPECT_EQ("1992          2     00:35:00         11.00         0       0", years[1]);
+    EXPECT_EQ(months.back(), years.back());
+    EXPECT_TRUE(years.back().starts_with("Total         4     01:45:47         26.50")) << years.back();
+    // Each year's subtotal follows its December, or the year's last month.
+    std::vector<std::string> expected = months;
+    expected.insert(expected.begin() + 4, years[1]);
+    expected.insert(expected.begin() + 2, years[0]);
+    EXPECT_EQ(expected, subtotalled);
+    EXPECT_EQ(std::string::npos, monthly.out.find("\nYear"));
+}
+
+TEST(Views, TopShowsTheMostCostAndTheMostTimeWithTheirShares) {
+    const std::string clean_name =
+        "Harbour, \xC3\xBC"
+        "ber\xEF\xBF\xBDLights";
+    auto result = run_on_three_systems({"--top=2"});
+    EXPECT_EQ(0, result.status);
+    EXPECT_EQ(0u, result.out.find("\nDone\n"));
+    std::vector<std::string> lines = lines_of(result.out);
+    std::vector<std::string> expected{
+        "",
+        "Done",
+        "",
+        "Top 2 by cost",
+        "System                           Calls       Online          Cost  Share",
+        "Night Owl                            2     01:30:00         23.50  88.7%",
+        "Isar                                 1     00:05:00          3.00  11.3%",
+        "",
+        "Top 2 by online time",
+        "System                           Calls       Online          Cost  Share",
+        "Night Owl                            2     01:30:00         23.50  85.1%",
+        clean_name + "                 1     00:10:47          0.00  10.2%",
+    };
+    EXPECT_EQ(expected, lines);
+    auto by_calls = run_on_three_systems({"--top=1", "--sort=calls"});
+    EXPECT_NE(std::string::npos, by_calls.out.find("\nTop 1 by calls\n"));
+    EXPECT_NE(std::string::npos, by_calls.out.find("\nNight Owl                            2     01:30:00         "
+                                                   "23.50  50.0%\n"));
+    EXPECT_EQ(std::string::npos, by_calls.out.find("online time"));
+}
+
+TEST(Views, RefusesValuesItDoesNotKnow) {
+    struct refusal {
+        const char* argument;
+        const char* message;
+    };
+    const refusal cases[] = {
+        {"--csv-dialect=excel",
+         "\nRefusing --csv-dialect=excel: the option takes one of rfc4180, spreadsheet, spreadsheet-semicolon"},
+        {"--csv-dialect",
+         "\nRefusing --csv-dialect: the option takes one of rfc4180, spreadsheet, spreadsheet-semicolon"},
+        {"--sort=size", "\nRefusing --sort=size: the option takes one of cost, time, calls, name"},
+        {"--top=0", "\nRefusing --top=0: the option needs a whole number above zero, as in --top=N"},
+        {"--top=-3", "\nRefusing --top=-3: the option needs a whole number above zero, as in --top=N"},
+        {"--top=99999999999999999999",
+         "\nRefusing --top=99999999999999999999: the option needs a whole number above "
+         "zero, as in --top=N"},
+        {"--top", "\nRefusing --top: the option needs a whole number above zero, as in --top=N"},
+        {"--yearly=1", "\nRefusing --yearly=1: the option takes no value"},
+        {"--json=", "\nRefusing --json=: the option needs a file name, as in --json=FILE"},
+    };
+    for (const refusal& c : cases) {
+        SCOPED_TRACE(c.argument);
+        auto result = run_on_three_systems({c.argument});
+        EXPECT_EQ(2, result.status);
+        EXPECT_EQ(c.message, result.err);
+        EXPECT_EQ(0u, result.files.count("KORVEN.TLC"));
+    }
+}
+
+}  // namespace
+}  // namespace korven

@@ -1,0 +1,148 @@
+// Whole command lines and what the program does with them: the usage, the version, options refused
+// before anything is read, both forms of a value, and the ways of naming the tariff file.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "support/program_run.h"
+#include "support/scratch_folder.h"
+#include "support/whole_file.h"
+
+namespace fs = std::filesystem;
+
+namespace korven {
+namespace {
+
+using testing_support::folder_files;
+using testing_support::program_call;
+using testing_support::read_file;
+using testing_support::run_program;
+
+// One call of 00:10:00 to prefix 020-, priced 2.75 by RATES.PAY; no KORVEN.PAY.
+const std::string log_text =
+    "91-11-14 19:00:00 Telix Usage Log Opened.\r\n"
+    "91-11-14 19:03:40 Connected with : Harbour Lights BBS\r\n"
+    "91-11-14 19:03:40 At phone # 020-6241187\r\n"
+    "91-11-14 19:13:40 Elapsed time online 00:10:00\r\n"
+    "91-11-14 19:20:00 Telix Usage Log Closed.\r\n";
+const std::string rates = "020- 00:00 24:00 1 0.25 1 0.25\r\n";
+
+class CommandOutcomes : public testing::Test {
+protected:
+    void SetUp() override {
+        fs::create_directories(folder);
+        write("TELIX.USE", log_text);
+        write("RATES.PAY", rates);
+    }
+
+    void write(const std::string& name, const std::string& bytes) { testing_support::write_file(folder / name, bytes); }
+
+    testing_support::scratch_folder scratch{"outcomes"};
+    fs::path folder = scratch / "work";
+};
+
+program_call with(const std::vector<std::string>& arguments) {
+    program_call call;
+    call.arguments = arguments;
+    return call;
+}
+
+std::string cost_of_the_call(const std::string& call_list) {
+    return call_list.size() >= 6 ? call_list.substr(call_list.size() - 6) : call_list;
+}
+
+TEST_F(CommandOutcomes, HelpAndVersionPrintAloneAndTouchNothing) {
+    struct {
+        std::vector<std::string> arguments;
+        std::string out_begins;
+    } cases[] = {
+        {{"--help"}, "Usage: korven"}, {{"-h"}, "Usage: korven"},
+        {{"/?"}, "Usage: korven"},     {{"/TCALLS", "--frmo=1", "--help"}, "Usage: korven"},
+        {{"--version"}, "korven 1."},
+    };
+    auto before = folder_files(folder);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.front() + " ... " + c.arguments.back());
+        auto outcome = run_program(folder, with(c.arguments));
+        EXPECT_EQ(0, outcome.status);
+        EXPECT_EQ(0U, outcome.out.find(c.out_begins)) << outcome.out;
+        EXPECT_EQ("", outcome.err);
+        EXPECT_EQ(before, folder_files(folder));
+    }
+    EXPECT_NE(std::string::npos, run_program(folder, with({"--version"})).out.find("MIT License"));
+    EXPECT_NE(std::string::npos, run_program(folder, with({"--help"})).out.find("--check-tariffs"));
+}
+
+TEST_F(CommandOutcomes, AnUnknownOptionIsRefusedBeforeAnythingIsReadOrWritten) {
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"--frmo=1991"}, "\nRefusing --frmo=1991: no such option, did you mean --from?"},
+        {{"--FROM=1991", "--monthly"}, "\nRefusing --FROM=1991: no such option, did you mean --from?"},
+        {{"/$RATES.PAY", "--montly"}, "\nRefusing --montly: no such option, did you mean --monthly?"},
+        {{"--html", "page.html", "--sumary"}, "\nRefusing --sumary: no such option, did you mean --summary?"},
+    };
+    auto before = folder_files(folder);
+    for (const auto& [arguments, message] : cases) {
+        SCOPED_TRACE(message);
+        auto outcome = run_program(folder, with(arguments));
+        EXPECT_EQ(2, outcome.status);
+        EXPECT_EQ("", outcome.out);
+        EXPECT_EQ(message, outcome.err);
+        EXPECT_EQ(before, folder_files(folder));
+    }
+}
+
+TEST_F(CommandOutcomes, EveryWayOfNamingTheTariffFilePricesTheCall) {
+    const std::vector<std::string> cases[] = {
+        {"/$RATES.PAY"},         {"/\x9CRATES.PAY"},         {"/\xC2\xA3RATES.PAY"},
+        {"--tariffs=RATES.PAY"}, {"--tariffs", "RATES.PAY"},
+    };
+    for (const auto& arguments : cases) {
+        SCOPED_TRACE(arguments.front());
+        auto outcome = run_program(folder, with(arguments));
+        EXPECT_EQ(0, outcome.status);
+        EXPECT_EQ("\nDone\n", outcome.out);
+        EXPECT_EQ("", outcome.err);  // no word of a missing KORVEN.PAY
+        EXPECT_EQ("  2.75", cost_of_the_call(read_file(folder / "KORVEN.TLC")));
+    }
+}
+
+TEST_F(CommandOutcomes, AValueTakesEitherForm) {
+    for (const auto& arguments : {std::vector<std::string>{"/$RATES.PAY", "--from=1992", "--csv=calls.csv"},
+                                  std::vector<std::string>{"/$RATES.PAY", "--from", "1992", "--csv", "calls.csv"}}) {
+        SCOPED_TRACE(arguments[1]);
+        fs::remove(folder / "calls.csv");
+        auto outcome = run_program(folder, with(arguments));
+        EXPECT_EQ(0, outcome.status);
+        EXPECT_EQ("", outcome.err);
+        // The one call of 1991 lies outside the period: the export holds its header alone.
+        EXPECT_EQ("date,time,phone,system,online seconds,online,cost,downloads,uploads\r\n",
+                  read_file(folder / "calls.csv"));
+    }
+}
+
+TEST_F(CommandOutcomes, ADefaultInputUnderAnotherLetterCaseIsReadWhenItIsTheOnlyOne) {
+    fs::rename(folder / "TELIX.USE", folder / "telix.use");
+    fs::rename(folder / "RATES.PAY", folder / "Korven.Pay");
+    auto outcome = run_program(folder, with({}));
+    EXPECT_EQ(0, outcome.status);
+    EXPECT_EQ(
+        "\nNo KORVEN.PAY here: reading Korven.Pay, the one file of that name in another letter case"
+        "\nNo TELIX.USE here: reading telix.use, the one file of that name in another letter case",
+        outcome.err);
+    EXPECT_EQ("  2.75", cost_of_the_call(read_file(folder / "KORVEN.TLC")));
+    // A given path is no default name; and of two candidates neither is taken.
+    write("Telix.Use", log_text);
+    fs::remove(folder / "KORVEN.TLC");
+    auto two = run_program(folder, with({"/Utelix.log"}));
+    EXPECT_EQ(255, two.status);
+    EXPECT_TRUE(
+        two.err.ends_with("\nCannot open telix.log file\nTrying default TELIX.USE\nCannot open default TELIX.USE"))
+        << two.err;
+    EXPECT_FALSE(fs::exists(folder / "KORVEN.TLC"));
+}
+
+}  // namespace
+}  // namespace korven

@@ -1,0 +1,17 @@
+// Whole files read and written as bytes, for the tests and the fuzz targets alike.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace korven::testing_support {
+
+/// The bytes of a file, empty when it cannot be read.
+std::string read_file(const std::filesystem::path& path);
+
+/// Replaces the file's bytes with these; throws std::runtime_error when they cannot be written,
+/// so that a test never runs on an input it did not get.
+void write_file(const std::filesystem::path& path, std::string_view bytes);
+
+}  // namespace korven::testing_support
