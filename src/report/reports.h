@@ -103,8 +103,8 @@ struct report_settings {
 
 /// What the log held beyond the calls of the period, for the rows at the end of the log.
 struct log_facts {
-    date_span dates;           // the dates of every call of the log that could be read, in the period or not
-    long undated_left_out;     // calls left out of a limited period: their date cannot be read
+    date_span dates;        // the dates of every call of the log that could be read, in the period or not
+    long undated_left_out;  // calls left out of a limited period: their date cannot be read
 };
 
 /// Opens every report the settings ask for, once the usage log is open and protected.

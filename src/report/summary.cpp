@@ -34,6 +34,7 @@ struct summary_state {
     long error_time_calls;                           // calls whose online time is "error"
     long undated_calls;                              // reported calls whose date cannot be read
     log_facts log;                                   // what the log held beyond the period
+    std::string currency;                            // --currency, shown after the cost; empty without
 };
 
 summary_state summary{};
@@ -98,10 +99,15 @@ void print_files() {
     }
 }
 
+std::string cost_with_currency() {
+    std::string cost = money_text(summary.sums.cost);
+    return summary.currency.empty() ? cost : cost + ' ' + summary.currency;
+}
+
 void print_summary() {
     print_error(msg::summary_heading);
     print_error(msg::summary_calls, period_words(summary.dates).c_str(), summary.sums.calls,
-                duration_text_of(summary.sums.online_seconds).c_str(), money_text(summary.sums.cost).c_str());
+                duration_text_of(summary.sums.online_seconds).c_str(), cost_with_currency().c_str());
     print_unpriced();
     if (summary.error_time_calls > 0) {
         print_error(msg::summary_error_time, summary.error_time_calls);
@@ -128,6 +134,7 @@ void summary_report(report_step step, const report_input& input) {
             summary.wanted = input.settings->summary;
             summary.dates = input.settings->dates;
             summary.tariff_mistakes = input.settings->tariff_mistakes;
+            summary.currency = input.settings->currency != nullptr ? input.settings->currency : "";
             break;
         case report_step::take_call:
             if (summary.wanted) {

@@ -373,8 +373,8 @@ void release_settings(run_settings& settings) {
     for (char* run_settings::*path :
          {&run_settings::log_path, &run_settings::call_list_path, &run_settings::kept_path, &run_settings::removed_path,
           &run_settings::statistics_path, &run_settings::tariff_path, &run_settings::csv_path,
-          &run_settings::transfers_path, &run_settings::html_path, &run_settings::currency,
-          &run_settings::systems_path, &run_settings::json_path}) {
+          &run_settings::transfers_path, &run_settings::html_path, &run_settings::currency, &run_settings::systems_path,
+          &run_settings::json_path}) {
         release_memory(settings.*path);
     }
     settings = run_settings{};

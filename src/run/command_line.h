@@ -27,15 +27,15 @@ struct run_settings {
     bool check_tariffs;     // --check-tariffs: only say how the tariff file reads
     // --html-calls=all|none: which calls the page lists
     html_calls_rule html_calls;
-    bool summary;           // --summary: the summary of the run on standard error, terminal or not
-    bool show_help;         // --help, -h, /?: only print the usage
-    bool show_version;      // --version: only print the name, version and licence
-    csv_dialect dialect;    // --csv-dialect=NAME: how the CSV exports are written
-    char* systems_path;     // --systems=FILE: one row per system
-    char* json_path;        // --json=FILE: the whole run as one JSON document
-    bool yearly;            // --yearly: the year table after the run
-    long top_count;         // --top=N: the N systems of most cost and of most online time; 0 for none
-    system_order order;     // --sort=ORDER: the order of --systems and --top
+    bool summary;         // --summary: the summary of the run on standard error, terminal or not
+    bool show_help;       // --help, -h, /?: only print the usage
+    bool show_version;    // --version: only print the name, version and licence
+    csv_dialect dialect;  // --csv-dialect=NAME: how the CSV exports are written
+    char* systems_path;   // --systems=FILE: one row per system
+    char* json_path;      // --json=FILE: the whole run as one JSON document
+    bool yearly;          // --yearly: the year table after the run
+    long top_count;       // --top=N: the N systems of most cost and of most online time; 0 for none
+    system_order order;   // --sort=ORDER: the order of --systems and --top
 };
 
 /// Reads the arguments after the program's name into `settings`, which starts empty: a long option

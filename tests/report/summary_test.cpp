@@ -76,6 +76,14 @@ TEST(Summary, NamesWhatTheRunFoundAfterTheMonthTable) {
     EXPECT_EQ(plain.files, result.files);
 }
 
+TEST(Summary, TheCurrencyFollowsTheCost) {
+    auto result = run_korven({"--summary", "--currency=DM"}, inputs);
+    EXPECT_EQ(0, result.status);
+    EXPECT_NE(std::string::npos,
+              result.err.find("\n  Calls reported (the whole log): 5, online 00:18:00, cost 2.75 DM\n"))
+        << result.err;
+}
+
 TEST(Summary, APeriodWithoutCallsNamesTheDatesOfTheLog) {
     auto result = run_korven({"--summary", "--from=2095", "/Tcalls.txt"}, inputs);
     EXPECT_EQ(0, result.status);
