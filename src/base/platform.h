@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
+#include <ctime>
 #include <fcntl.h>
 
 // The sanitizer build marks the memory allocator's unused bytes as poisoned; elsewhere, and where the
@@ -76,8 +78,14 @@ inline constexpr std::size_t file_name_size = 256;
 /// (ASCII letters compared without case), that one's name in `found`; false otherwise, and when a file
 /// of the name itself is there though it cannot be read.
 bool find_in_other_case(const char* name, char* found, std::size_t size);
+/// A file for the program's own use, open for reading and writing bytes unchanged, in the user's
+/// folder for temporary files, gone once it is closed or the process ends; nullptr when none can be made.
+std::FILE* create_scratch_file();
 /// Removes every file of the folder whose name `doomed` picks.
 void remove_files_in_folder(const char* folder, bool (*doomed)(const char* name));
+
+/// The local time of `time`; false when it cannot be had.
+bool local_time(std::time_t time, std::tm& local);
 
 /// This process's number, as the system gives it to other processes.
 long current_process();

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
@@ -208,6 +209,8 @@ bool find_in_other_case(const char* name, char* found, std::size_t size) {
     return matches == 1 && fits;
 }
 
+std::FILE* create_scratch_file() { return std::tmpfile(); }
+
 void remove_files_in_folder(const char* folder, bool (*doomed)(const char* name)) {
     DIR* entries = opendir(folder);
     if (entries == nullptr) {
@@ -222,6 +225,8 @@ void remove_files_in_folder(const char* folder, bool (*doomed)(const char* name)
 }
 
 // ---------------------------------------------------------------- processes and signals
+
+bool local_time(std::time_t time, std::tm& local) { return localtime_r(&time, &local) != nullptr; }
 
 long current_process() { return static_cast<long>(getpid()); }
 

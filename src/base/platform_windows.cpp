@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 #include "base/platform.h"
 
@@ -260,6 +261,30 @@ bool find_in_other_case(const char* name, char* found, std::size_t size) {
     return matches == 1 && fits;
 }
 
+// The C library's tmpfile makes its file in the root of the drive, which a user may not write to.
+std::FILE* create_scratch_file() {
+    char path[MAX_PATH + 64];
+    if (GetTempFileNameA(temporary_folder(), "kor", 0, path) == 0) {
+        return nullptr;
+    }
+    HANDLE file = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        DeleteFileA(path);
+        return nullptr;
+    }
+    int fd = _open_osfhandle(reinterpret_cast<intptr_t>(file), _O_RDWR | _O_BINARY);
+    if (fd < 0) {
+        CloseHandle(file);
+        return nullptr;
+    }
+    std::FILE* stream = _fdopen(fd, "w+b");
+    if (stream == nullptr) {
+        _close(fd);
+    }
+    return stream;
+}
+
 void remove_files_in_folder(const char* folder, bool (*doomed)(const char* name)) {
     char pattern[MAX_PATH + 64];
     if (!join_path(folder, "*", pattern, sizeof pattern)) {
@@ -280,6 +305,8 @@ void remove_files_in_folder(const char* folder, bool (*doomed)(const char* name)
 }
 
 // ---------------------------------------------------------------- processes and console events
+
+bool local_time(std::time_t time, std::tm& local) { return localtime_s(&local, &time) == 0; }
 
 long current_process() { return static_cast<long>(GetCurrentProcessId()); }
 

@@ -12,6 +12,7 @@
 #include "base/codepage.h"
 #include "base/files.h"
 #include "base/messages.h"
+#include "base/platform.h"
 #include "report/html_report.h"
 #include "report/rows.h"
 
@@ -87,7 +88,7 @@ std::string local_time_now() {
     std::time_t now = std::time(nullptr);
     std::tm local{};
     char text[32] = "";
-    if (localtime_r(&now, &local) != nullptr) {
+    if (local_time(now, local)) {
         std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local);
     }
     return text;
@@ -337,7 +338,7 @@ void open_page(const report_settings& settings) {
         cp437_to_utf8(settings.call_list_path != nullptr ? settings.call_list_path : default_call_list_name);
     html.origin.version = settings.version != nullptr ? settings.version : "";
     if (html.rule == html_calls_rule::all) {
-        html.streamed = std::tmpfile();
+        html.streamed = create_scratch_file();
         html.stream_failed = html.streamed == nullptr;
     }
 }
