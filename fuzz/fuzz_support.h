@@ -1,4 +1,4 @@
-// What both fuzz targets share: a private scratch folder, silenced output, whole runs that are
+// What the fuzz targets share: a private scratch folder, silenced output, whole runs that are
 // checked for leaks, and checks of the reports' layout.
 #pragma once
 

@@ -10,8 +10,14 @@ namespace korven {
 
 inline constexpr char end_of_file_mark = 0x1A;
 
+// The fuzz build reads with a small block (its CMake gives KORVEN_READ_BLOCK_SIZE), so that each input
+// costs less and its pieces cross the end of a block often.
+#ifndef KORVEN_READ_BLOCK_SIZE
+#define KORVEN_READ_BLOCK_SIZE (std::size_t{1} << 20)
+#endif
+
 /// Bytes a reader reads at once: pieces are handed out from this block where they lie.
-inline constexpr std::size_t read_block_size = std::size_t{1} << 20;
+inline constexpr std::size_t read_block_size = KORVEN_READ_BLOCK_SIZE;
 /// Bytes behind every piece's terminator that stay readable (their values mean nothing): a search
 /// that reads a round of bytes at a time may run on past the end of a piece by this much.
 inline constexpr std::size_t piece_slack = 64;

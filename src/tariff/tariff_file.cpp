@@ -194,6 +194,8 @@ float read_tariff_number(const char* field, std::size_t* used) {
     return value;
 }
 
+static_assert(tariff_line_size - 1 < read_block_size, "a tariff line must fit a block of its reader");
+
 bool read_tariff_text_line(text_reader& file, char (&line)[tariff_line_size]) {
     std::size_t length = read_piece(file, line, sizeof line);
     if (length == 0) {
