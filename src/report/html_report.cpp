@@ -200,7 +200,7 @@ struct chart_point {
     bool on_phones;           // the label shows on a phone too
 };
 
-struct chart_spec {
+struct chart_layout {
     std::string id;       // element id
     std::string title;    // its accessible name
     measure what;         // what a bar shows
@@ -294,7 +294,7 @@ int grid_y(long long value, long long top_value) {
 }
 
 // The value labels, right-aligned in the margin left of the chart.
-void add_value_axis(std::string& page, const chart_spec& spec, int lines, long long step) {
+void add_value_axis(std::string& page, const chart_layout& layout, int lines, long long step) {
     add(page, formatted(R"(<svg class="axis" aria-hidden="true" width="100%%" height="%d" )"
                         R"(xmlns="http://www.w3.org/2000/svg">)",
                         chart_height));
@@ -302,7 +302,7 @@ void add_value_axis(std::string& page, const chart_spec& spec, int lines, long l
         long long value = step * line;
         add(page, formatted(R"(<text class="tick-label" x="100%%" dx="-6" text-anchor="end" y="%d">)",
                             grid_y(value, step * lines) + 4));
-        add(page, spec.what == measure::cost ? cost_tick(value, step) : time_tick(value, step));
+        add(page, layout.what == measure::cost ? cost_tick(value, step) : time_tick(value, step));
         add(page, "</text>");
     }
     add(page, "</svg>");
@@ -340,27 +340,27 @@ void add_bar(std::string& page, const chart_point& point, const std::string& tit
                         top, plot_top + plot_height - top));
 }
 
-void add_chart(std::string& page, const chart_spec& spec, const std::vector<chart_point>& points,
+void add_chart(std::string& page, const chart_layout& layout, const std::vector<chart_point>& points,
                std::string_view currency) {
     long long largest = 0;
     for (const chart_point& point : points) {
         largest = std::max(largest, std::min(point.value, largest_scale));
     }
-    long long step = spec.what == measure::cost ? cost_step(largest) : time_step(largest);
+    long long step = layout.what == measure::cost ? cost_step(largest) : time_step(largest);
     int lines = static_cast<int>(std::max(1LL, (largest + step - 1) / step));
-    const char* id = spec.id.c_str();
-    std::string title = spec.title + (spec.what == measure::cost ? currency_note(currency) : "");
+    const char* id = layout.id.c_str();
+    std::string title = layout.title + (layout.what == measure::cost ? currency_note(currency) : "");
 
     add(page, formatted(R"(<figure class="chart-box %s"><figcaption>%s</figcaption><div class="plot">)",
-                        spec.what == measure::cost ? "cost" : "online", title.c_str()));
-    add_value_axis(page, spec, lines, step);
+                        layout.what == measure::cost ? "cost" : "online", title.c_str()));
+    add_value_axis(page, layout, lines, step);
     add(page, formatted(R"(<svg id="%s" class="chart" role="img" aria-labelledby="%s-title %s-desc" width="100%%")"
                         R"( height="%d" xmlns="http://www.w3.org/2000/svg">)",
                         id, id, id, chart_height));
     add(page, formatted(R"(<title id="%s-title">%s</title>)", id, title.c_str()));
     add(page,
         formatted(R"(<desc id="%s-desc">One bar per %s from %s to %s; the table %s gives the same figures.</desc>)", id,
-                  spec.stretch, points.front().name.c_str(), points.back().name.c_str(), spec.table));
+                  layout.stretch, points.front().name.c_str(), points.back().name.c_str(), layout.table));
     add_grid_lines(page, lines, step);
     double slot = 100.0 / static_cast<double>(std::max<std::size_t>(points.size(), fewest_slots));
     double start = (100.0 - slot * static_cast<double>(points.size())) / 2;
