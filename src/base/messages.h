@@ -23,6 +23,7 @@ inline constexpr char prices_all_zero[] = "\nNever mind, prices calculated will 
 inline constexpr char use_example_tariffs[] = "\nThink of using the example KORVEN.PAY or read documentation";
 inline constexpr char how_to_build_one[] = "\n         which shows you how to build one !\n";
 inline constexpr char short_tariff_line[] = "\nIgnored tariff line %llu: fewer than seven fields";
+inline constexpr char no_memory_for_tariff_row[] = "\nNot enough memory for tariff line %llu: its calls cost 0.00";
 inline constexpr char not_a_date[] = "\nRefusing %s: not a real date of the form YYYY-MM-DD, YY-MM-DD, YYYY-MM or YYYY";
 inline constexpr char from_after_to[] = "\nRefusing --from and --to: the first day %s is after the last day %s";
 inline constexpr char option_needs_file[] = "\nRefusing %s: the option needs a file name, as in %s=FILE";

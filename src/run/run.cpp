@@ -80,7 +80,8 @@ exit_status run_once(int argument_count, const char* const* arguments) {
         commit_reports();  // every report complete takes its place together, at the very end
         print_out(msg::done);
         // A report that is missing or incomplete is no success, though the log was read to its end.
-        status = every_report_written() ? status_success : status_report_lost;
+        // So is a call list whose costs lack a tariff row that memory could not hold.
+        status = every_report_written() && tariffs.rows_lost == 0 ? status_success : status_report_lost;
         // So is a table of the run's own (the month table) that the standard output cannot take.
         clear_console_failure();
         print_reports_after_run();

@@ -134,9 +134,16 @@ double read_decimal_prefix(const char* field, const char** number_end) {
 
 float read_number(const char* field) { return read_tariff_number(field, nullptr); }
 
-void add_row(char* (&fields)[field_count]) {
+// A row that memory cannot hold is said and counted: the calls it would price cost 0.00, so the run
+// is no success.
+void add_row(char* (&fields)[field_count], tariff_line_number line_number) {
+    const tariff_entry* last = tariffs.last_row;
     tariffs.tariff_list = append_tariff(tariffs.tariff_list, fields[0], fields[1], fields[2], read_number(fields[3]),
                                         read_number(fields[4]), read_number(fields[5]), read_number(fields[6]));
+    if (tariffs.last_row == last) {
+        ++tariffs.rows_lost;
+        print_error(msg::no_memory_for_tariff_row, line_number);
+    }
 }
 
 void read_tariff_line(char* line, tariff_line_number line_number) {
@@ -147,7 +154,7 @@ void read_tariff_line(char* line, tariff_line_number line_number) {
     char* fields[field_count];
     int found = split_tariff_fields(line, fields);
     if (found == field_count) {
-        add_row(fields);
+        add_row(fields, line_number);
     } else if (found > 0) {
         print_error(msg::short_tariff_line, line_number);
     }

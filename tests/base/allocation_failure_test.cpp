@@ -1,7 +1,7 @@
 // Every allocation the program makes for its own records is made to fail in turn, during a
 // whole run; the run must still end well, say only what it says when memory runs out, write
-// well-formed reports, leave out every report that would lack something (with status 1) and leak
-// nothing.
+// well-formed reports, leave out every report that would lack something (with status 1, as for a
+// tariff row it could not hold) and leak nothing.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -50,7 +50,9 @@ protected:
         for (const char* report : {"KORVEN.TLC", "KORVEN.STT", "KORVEN.USE", "KORVEN.TRS"}) {
             report_left_out = report_left_out || !result.files.contains(report);
         }
-        EXPECT_EQ(report_left_out ? 1 : 0, result.status);
+        // So does a tariff row that memory could not hold: the costs of its calls are missing.
+        bool tariff_row_lost = result.err.find("\nNot enough memory for tariff line") != std::string::npos;
+        EXPECT_EQ(report_left_out || tariff_row_lost ? 1 : 0, result.status);
         if (result.out.starts_with("\nNot enough memory")) {
             EXPECT_FALSE(result.files.contains("KORVEN.STT")) << "statistics without a system are left out";
         }
@@ -60,6 +62,8 @@ protected:
         }
         std::string err =
             std::regex_replace(result.err, std::regex(R"(\n {11}Data might be truncated, log lines lost: \d+)"), "");
+        err =
+            std::regex_replace(err, std::regex(R"(\nNot enough memory for tariff line \d+: its calls cost 0\.00)"), "");
         EXPECT_EQ("", strip_messages(err, {"\nNot enough memory for _dup_chaine",
                                            "\nError 11 : Not enough memory in allocating line in sess1",
                                            "\nError writing KORVEN.TLC", "\nError writing KORVEN.STT",

@@ -93,6 +93,52 @@ TEST_F(TariffMemory, EveryAllocationOfTheSeamFailing) {
     EXPECT_NE(nullptr, tariffs.tariff_list);
 }
 
+TEST_F(TariffMemory, ARowThatMemoryCannotHoldIsSaidAndCounted) {
+    fail_allocation(1, failure_mode::once);  // the first row's record
+    testing::internal::CaptureStderr();
+    load_tariffs(path.c_str());
+    EXPECT_EQ("\nNot enough memory for tariff line 1: its calls cost 0.00", testing::internal::GetCapturedStderr());
+    EXPECT_EQ(1, tariffs.rows_lost);
+    int rows = 0;
+    for (const tariff_entry* row = tariffs.tariff_list; row != nullptr; row = row->next) {
+        ++rows;
+    }
+    EXPECT_EQ(2, rows);
+}
+
+TEST(TariffRowLost, TheRunEndsWithStatus1) {
+    namespace fs = std::filesystem;
+    testing_support::scratch_folder folder("tariff-row-lost");
+    testing_support::write_file(folder / "TELIX.USE",
+                                "91-11-14 19:00:10 At phone # 020-1\n91-11-14 19:00:10 Connected with : Board\n"
+                                "91-11-14 19:07:20 Elapsed time online 00:07:10\n");
+    testing_support::write_file(folder / "KORVEN.PAY", "020- 00:00 24:00 1 0.25 1 0.25\n");
+    fs::path before = fs::current_path();
+    fs::current_path(folder.path());
+    const char* arguments[] = {"korven"};
+    // Whichever allocation of the run the row needs (its record, its prefix, its place in the index),
+    // a run that says it lost the row is no success.
+    long lost = 0;
+    for (long nth = 1; nth <= 40; ++nth) {
+        SCOPED_TRACE("allocation " + std::to_string(nth));
+        reset_memory_state();
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        fail_allocation(nth, failure_mode::once);
+        int status = run(1, arguments);
+        std::string err = testing::internal::GetCapturedStderr();
+        testing::internal::GetCapturedStdout();
+        if (err.find("\nNot enough memory for tariff line 1: its calls cost 0.00") != std::string::npos) {
+            ++lost;
+            EXPECT_EQ(1, status);
+            EXPECT_NE(std::string::npos, testing_support::read_file("KORVEN.TLC").find("00:07:10   0.00"));
+        }
+    }
+    reset_memory_state();
+    fs::current_path(before);
+    EXPECT_GT(lost, 0);
+}
+
 std::map<std::string, std::string> files_of(const std::filesystem::path& folder) {
     std::map<std::string, std::string> files;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
