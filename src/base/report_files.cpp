@@ -247,10 +247,10 @@ bool write_to_replace(text_writer& writer, const char* path, const char* target,
     return true;
 }
 
-// Writes straight into the open file, once it has proved to be no file that is kept apart; only then
-// is it emptied. For devices, pipes and standard streams, and for a file that has no room for a
-// temporary anywhere.
-report_opening write_directly(text_writer& writer, int fd, const char* path, const char* target) {
+// Takes the open file as the report once it has proved to be no file that is kept apart: two reports
+// may share a device or a pipe (/dev/null, /dev/stdout); only files are kept apart, and a file is
+// emptied, when `empty_it`, only after that proof.
+report_opening take_open_file(text_writer& writer, int fd, const char* name, const char* target, bool empty_it) {
     file_status status{};
     if (!status_of_open_file(fd, status) || status.kind == file_kind::directory) {
         ::close(fd);
@@ -259,21 +259,26 @@ report_opening write_directly(text_writer& writer, int fd, const char* path, con
     }
     const file_identity& file = status.identity;
     bool regular = status.kind == file_kind::regular;
-    // Two reports may share a device or a pipe (/dev/null, /dev/stdout); only files are kept apart.
     report_opening refusal = refusal_for(file, regular ? target : "");
     if (refusal != report_opening::opened) {
         ::close(fd);
         return refusal;
     }
     if (regular) {
-        if (ftruncate(fd, 0) != 0) {
+        if (empty_it && ftruncate(fd, 0) != 0) {
             ::close(fd);
             return report_opening::cannot_open;
         }
         remember_report(file, target);
     }
-    attach_writer(writer, fd, path);
+    attach_writer(writer, fd, name);
     return report_opening::opened;
+}
+
+// Writes straight into the open file. For devices, pipes and standard streams, and for a file that has
+// no room for a temporary anywhere.
+report_opening write_directly(text_writer& writer, int fd, const char* path, const char* target) {
+    return take_open_file(writer, fd, path, target, true);
 }
 
 // Writes into a temporary whose bytes are copied into the open target at the end, which stays as it
@@ -430,28 +435,17 @@ bool is_standard_output(const file_identity& file) {
 
 report_opening open_standard_output(text_writer& writer, const char* name) {
     int fd = dup(STDOUT_FILENO);
-    file_status status{};
-    if (fd < 0 || !status_of_open_file(fd, status) || status.kind == file_kind::directory) {
-        if (fd >= 0) {
-            ::close(fd);
-        }
+    if (fd < 0) {
         return report_opening::cannot_open;
     }
     char target[temporary_path_size];
     name_of_open_file(fd, target, sizeof target);
-    const file_identity& file = status.identity;
-    bool regular = status.kind == file_kind::regular;
-    report_opening refusal = refusal_for(file, regular ? target : "");
-    if (refusal != report_opening::opened) {
-        ::close(fd);
-        return refusal;
+    // Written where the standard output stands: what the shell put there (>>) stays.
+    report_opening opening = take_open_file(writer, fd, name, target, false);
+    if (opening == report_opening::opened) {
+        move_console_to_error();
     }
-    if (regular) {
-        remember_report(file, target);
-    }
-    attach_writer(writer, fd, name);
-    move_console_to_error();
-    return report_opening::opened;
+    return opening;
 }
 
 report_opening open_report(text_writer& writer, const char* path) {
