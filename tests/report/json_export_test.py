@@ -14,6 +14,9 @@ import subprocess
 import sys
 import tempfile
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from usage_log import sessions_log  # noqa: E402
+
 try:
     import jsonschema
 except ImportError:
@@ -45,19 +48,7 @@ CASES = [
 
 
 def extra_log():
-    lines = []
-    for date, name, phone, online in EXTRA_SESSIONS:
-        lines += [
-            date + b"  20:00:00  Telix Usage Log Opened.",
-            date + b"  20:00:10  ++ At phone #  : " + phone,
-            date + b"  20:00:10  Connected with : " + name,
-            date + b"  20:01:00  Download using Zmodem protocol.",
-            date + b"  20:01:02  ++ File : C:\\DL\\F\x81R.ZIP",
-            date + b"  20:02:00  ++ Chars per second : 321",
-            date + b"  20:09:00  Elapsed time online " + online,
-            date + b"  20:09:30  Telix Usage Log Closed.",
-        ]
-    return b"\r\n".join(lines) + b"\r\n"
+    return sessions_log(EXTRA_SESSIONS)
 
 
 def check(condition, message):

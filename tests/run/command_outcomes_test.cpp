@@ -9,6 +9,7 @@
 
 #include "support/program_run.h"
 #include "support/scratch_folder.h"
+#include "support/usage_log.h"
 #include "support/whole_file.h"
 
 namespace fs = std::filesystem;
@@ -22,12 +23,7 @@ using testing_support::read_file;
 using testing_support::run_program;
 
 // One call of 00:10:00 to prefix 020-, priced 2.75 by RATES.PAY; no KORVEN.PAY.
-const std::string log_text =
-    "91-11-14 19:00:00 Telix Usage Log Opened.\r\n"
-    "91-11-14 19:03:40 Connected with : Harbour Lights BBS\r\n"
-    "91-11-14 19:03:40 At phone # 020-6241187\r\n"
-    "91-11-14 19:13:40 Elapsed time online 00:10:00\r\n"
-    "91-11-14 19:20:00 Telix Usage Log Closed.\r\n";
+const std::string& log_text = testing_support::one_call_log;
 const std::string rates = "020- 00:00 24:00 1 0.25 1 0.25\r\n";
 
 class CommandOutcomes : public testing::Test {

@@ -12,6 +12,7 @@
 
 #include "support/program_run.h"
 #include "support/scratch_folder.h"
+#include "support/usage_log.h"
 #include "support/whole_file.h"
 
 namespace fs = std::filesystem;
@@ -23,12 +24,7 @@ using testing_support::program_call;
 using testing_support::read_file;
 using testing_support::run_program;
 
-const std::string log_text =
-    "91-11-14 19:00:00 Telix Usage Log Opened.\r\n"
-    "91-11-14 19:03:40 Connected with : Harbour Lights BBS\r\n"
-    "91-11-14 19:03:40 At phone # 020-6241187\r\n"
-    "91-11-14 19:13:40 Elapsed time online 00:10:00\r\n"
-    "91-11-14 19:20:00 Telix Usage Log Closed.\r\n";
+const std::string& log_text = testing_support::one_call_log;
 const std::string csv_rows =
     "date,time,phone,system,online seconds,online,cost,downloads,uploads\r\n"
     "1991-11-14,19:03:40,020-6241187, Harbour Lights BBS,600,00:10:00,0.00,0,0\r\n";

@@ -20,6 +20,9 @@ import sys
 import tempfile
 import xml.etree.ElementTree as ElementTree
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from usage_log import sessions_log  # noqa: E402
+
 # Sessions beyond the example log: accents and box-drawing characters of code page 437, a comma, a
 # quote, a control byte, and numbers that a spreadsheet would take for numbers.
 EXTRA_SESSIONS = [
@@ -45,16 +48,7 @@ NS = {
 
 
 def extra_log():
-    lines = []
-    for date, name, phone, online in EXTRA_SESSIONS:
-        lines += [
-            date + b"  20:00:00  Telix Usage Log Opened.",
-            date + b"  20:00:10  ++ At phone #  : " + phone,
-            date + b"  20:00:10  Connected with : " + name,
-            date + b"  20:09:00  Elapsed time online " + online,
-            date + b"  20:09:30  Telix Usage Log Closed.",
-        ]
-    return b"\r\n".join(lines) + b"\r\n"
+    return sessions_log(EXTRA_SESSIONS, with_download=False)
 
 
 def expected_name(raw):

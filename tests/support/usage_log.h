@@ -13,6 +13,15 @@ std::string log_line(const std::string& date, const char* clock, const std::stri
 /// one download.
 std::string one_call_session(const std::string& date, const std::string& name);
 
+/// A log of one session with one call, as the program itself would get it (CR LF): 1991-11-14
+/// 19:03:40, to 020-6241187 and " Harbour Lights BBS", 00:10:00 online, no transfer.
+inline const std::string one_call_log =
+    "91-11-14 19:00:00 Telix Usage Log Opened.\r\n"
+    "91-11-14 19:03:40 Connected with : Harbour Lights BBS\r\n"
+    "91-11-14 19:03:40 At phone # 020-6241187\r\n"
+    "91-11-14 19:13:40 Elapsed time online 00:10:00\r\n"
+    "91-11-14 19:20:00 Telix Usage Log Closed.\r\n";
+
 /// A session without a call, which the automatic split removes.
 std::string idle_session(const std::string& date);
 
