@@ -21,14 +21,6 @@ namespace {
 
 using namespace korven::fuzzing;
 
-constexpr char tariffs[] =
-    "Prefix   Band           First minutes  Rate   Unit minutes  Unit price\n"
-    "---------------------------------------------------------------------\n"
-    "020-     08:00-18:00    3              0.15   1             0.10\n"
-    "020-     18:00 08:00    3              0.05   2             0.10\n"
-    "0031-    00:00-23:59    1              0.90   0.5           0.40\n"
-    "555-     07:00- 19:00   1              0.12   4             0.12\n";
-
 constexpr std::size_t option_bytes = 6;
 
 constexpr const char* export_names[] = {"calls.csv", "transfers.csv", "systems.csv", "report.json", "report.html"};
@@ -246,7 +238,7 @@ void check_the_checks() {
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
     prepare_process();
     check_the_checks();
-    write_file("KORVEN.PAY", tariffs);
+    write_file("KORVEN.PAY", fixed_tariffs);
     return 0;
 }
 

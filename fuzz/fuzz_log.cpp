@@ -22,14 +22,6 @@ namespace {
 
 using namespace korven::fuzzing;
 
-constexpr char tariffs[] =
-    "Prefix   Band           First minutes  Rate   Unit minutes  Unit price\n"
-    "---------------------------------------------------------------------\n"
-    "020-     08:00-18:00    3              0.15   1             0.10\n"
-    "020-     18:00 08:00    3              0.05   2             0.10\n"
-    "0031-    00:00-23:59    1              0.90   0.5           0.40\n"
-    "555-     07:00- 19:00   1              0.12   4             0.12\n";
-
 // The program handles the log in pieces of at most this many characters, each ending at a line feed
 // or cut there.
 constexpr std::size_t longest_piece = 89;
@@ -156,7 +148,7 @@ void compare_call_line(const std::string& input) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     prepare_process();
-    write_file("KORVEN.PAY", tariffs);
+    write_file("KORVEN.PAY", fixed_tariffs);
     return 0;
 }
 

@@ -9,6 +9,16 @@
 
 namespace korven::fuzzing {
 
+/// The tariff file of the targets that fuzz the log: a header, a separator, both band forms, a night
+/// band across midnight and fractional units, so that calls reach every part of the pricing.
+inline constexpr char fixed_tariffs[] =
+    "Prefix   Band           First minutes  Rate   Unit minutes  Unit price\n"
+    "---------------------------------------------------------------------\n"
+    "020-     08:00-18:00    3              0.15   1             0.10\n"
+    "020-     18:00 08:00    3              0.05   2             0.10\n"
+    "0031-    00:00-23:59    1              0.90   0.5           0.40\n"
+    "555-     07:00- 19:00   1              0.12   4             0.12\n";
+
 /// Once per process: makes a private scratch folder under $TMPDIR (or /tmp), takes the standard
 /// input from /dev/null and silences the program's two output streams. The fuzzer's own messages
 /// and the sanitizers' reports still reach the real standard error. The current folder stays
