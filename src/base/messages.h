@@ -54,7 +54,7 @@ inline constexpr char no_memory_for_html[] =
 inline constexpr char option_needs_value[] = "\nRefusing %s: the option needs a value, as in %s=TEXT";
 inline constexpr char html_calls_choice[] = "\nRefusing --html-calls=%s: the calls listed are all or none";
 inline constexpr char currency_too_long[] =
-    "\nRefusing --currency=%s: a currency is at most %zu bytes, without control characters";
+    "\nRefusing --currency=%s: a currency is at most %d bytes, without control characters";
 inline constexpr char html_calls_not_kept[] =
     "\nCannot keep the calls of the HTML report %s in a temporary file: it keeps its previous contents";
 

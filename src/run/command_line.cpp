@@ -264,7 +264,7 @@ bool take_currency(const option_row& row, const char* argument, const char* valu
     if (text.size() > longest_currency || std::any_of(text.begin(), text.end(), [](char c) {
             return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
         })) {
-        print_error(msg::currency_too_long, value, longest_currency);
+        print_error(msg::currency_too_long, value, static_cast<int>(longest_currency));
         return false;
     }
     return take_path(row, argument, value, settings);
