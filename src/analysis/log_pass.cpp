@@ -2,6 +2,7 @@
 // buffer and the recogniser, and at the end close the reports.
 #include "analysis/analysis.h"
 #include "base/files.h"
+#include "base/losses.h"
 #include "base/messages.h"
 
 namespace korven {
@@ -31,8 +32,7 @@ bool analyse_log(const analysis_settings& settings, const report_settings& repor
                 print_error(msg::no_memory_for_line);
             }
             // A split file without the line would be incomplete: each keeps its previous contents.
-            mark_incomplete(split_log_file(true));
-            mark_incomplete(split_log_file(false));
+            note_loss(lost_session_line);
         }
         recognise_line(line.text);
     }

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "base/losses.h"
 #include "base/memory.h"
 #include "base/messages.h"
 #include "base/platform.h"
@@ -12,7 +13,6 @@ namespace korven {
 namespace {
 
 struct file_state {
-    long reports_lost;                    // reports that could be opened under no name
     const char* opened[temporary_slots];  // the names of the reports opened, for the summary
     std::size_t opened_count;             // how many of them
 };
@@ -73,9 +73,10 @@ bool open_given_report(text_writer& writer, const char* path) {
 
 }  // namespace
 
-bool open_for_writing(text_writer& writer, const char* path, const char* default_name) {
+bool open_for_writing(text_writer& writer, const char* path, const char* default_name, unsigned shows) {
     if (path != nullptr) {
         if (open_given_report(writer, path)) {
+            shows_what_may_be_lost(writer, shows);
             return true;
         }
         print_error(msg::trying_default, default_name);
@@ -83,21 +84,23 @@ bool open_for_writing(text_writer& writer, const char* path, const char* default
     report_opening opening = open_report(writer, default_name);
     if (opening == report_opening::opened) {
         note_opened(default_name);
+        shows_what_may_be_lost(writer, shows);
         return true;
     }
     if (const char* refusal = refusal_message(opening)) {
         print_error(refusal, default_name);
     }
     print_error(msg::cannot_open_default, default_name);
-    ++files.reports_lost;
+    note_loss(lost_report);
     return false;
 }
 
-bool open_export_for_writing(text_writer& writer, const char* path) {
+bool open_export_for_writing(text_writer& writer, const char* path, unsigned shows) {
     bool to_standard_output = std::strcmp(path, standard_output_name) == 0;
     report_opening opening = to_standard_output ? open_standard_output(writer, path) : open_report(writer, path);
     if (opening == report_opening::opened) {
         note_opened(path);
+        shows_what_may_be_lost(writer, shows);
         return true;
     }
     // Our own options say why; the messages of the switches stay as they always were.
@@ -106,7 +109,7 @@ bool open_export_for_writing(text_writer& writer, const char* path) {
     } else {
         print_error(msg::cannot_write, path, std::strerror(errno));
     }
-    ++files.reports_lost;
+    note_loss(lost_report);
     return false;
 }
 
@@ -114,15 +117,11 @@ std::size_t reports_opened() { return files.opened_count; }
 
 const char* report_opened(std::size_t index) { return files.opened[index]; }
 
-bool every_report_written() {
-    return files.reports_lost == 0 && files_not_written_whole() == 0 && reports_not_committed() == 0;
-}
-
 void reset_file_state() {
     files = file_state{};
     reset_console();
     reset_report_files();
-    reset_writer_state();
+    reset_losses();
 }
 
 char* duplicate_bytes(const char* bytes, std::size_t length) {

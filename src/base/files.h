@@ -16,12 +16,13 @@ bool open_for_reading(text_reader& reader, const char* path, const char* default
 /// so when `say`; false otherwise.
 bool open_default_in_other_case(text_reader& reader, const char* default_name, bool say);
 /// Opens `path` with open_report or else the default name, with the usual messages; false when
-/// neither opens, and the run then counts a report lost.
-bool open_for_writing(text_writer& writer, const char* path, const char* default_name);
+/// neither opens, and the run then notes a report lost. `shows` names the losses (loss_kind) that
+/// leave the report incomplete (shows_what_may_be_lost).
+bool open_for_writing(text_writer& writer, const char* path, const char* default_name, unsigned shows);
 
 /// Opens `path` with open_report for an export that has no default name, with the usual messages; false
-/// when it cannot, and the run then counts a report lost.
-bool open_export_for_writing(text_writer& writer, const char* path);
+/// when it cannot, and the run then notes a report lost; `shows` as for open_for_writing.
+bool open_export_for_writing(text_writer& writer, const char* path, unsigned shows);
 
 /// Opens the null device on each of the standard streams that is closed, so that no file the program
 /// opens is taken for one, and makes all three carry bytes unchanged (open_standard_streams).
@@ -32,9 +33,7 @@ void open_standard_descriptors();
 std::size_t reports_opened();
 const char* report_opened(std::size_t index);
 
-/// Whether every report of the run was opened under some name and written whole.
-bool every_report_written();
-/// Forgets the protected files, the reports and the lost ones, and removes any temporary left; for a fresh run.
+/// Forgets the protected files, the reports and every loss, and removes any temporary left; for a fresh run.
 void reset_file_state();
 
 /// A heap copy of a text, or nullptr after the out-of-memory message.

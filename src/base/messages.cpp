@@ -3,6 +3,8 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "base/losses.h"
+
 namespace korven {
 
 void print_error(const char* format, ...) {
@@ -18,7 +20,6 @@ namespace {
 
 struct console_state {
     bool on_error;  // a report is written through the standard output: print_out uses standard error
-    bool failed;    // a print_out could not be written
 };
 
 console_state console{};
@@ -29,12 +30,11 @@ std::FILE* console_stream() { return console.on_error ? stderr : stdout; }
 
 void move_console_to_error() { console.on_error = true; }
 
-// Whatever went to the standard output through stdio counts, not only print_out.
-bool console_failed() { return console.failed || std::ferror(stdout) != 0; }
-
-void clear_console_failure() {
-    console.failed = false;
-    std::clearerr(stdout);
+void note_console_errors() {
+    if (std::ferror(stdout) != 0) {
+        note_loss(lost_console_line);
+        std::clearerr(stdout);
+    }
 }
 
 void reset_console() {
@@ -49,7 +49,8 @@ void print_out(const char* format, ...) {
     int printed = std::vfprintf(stream, format, arguments);
     va_end(arguments);
     if (std::fflush(stream) != 0 || printed < 0) {
-        console.failed = true;
+        note_loss(lost_console_line);
+        std::clearerr(stream);
     }
 }
 

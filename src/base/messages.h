@@ -14,6 +14,7 @@ inline constexpr char refusing_log[] = "\nRefusing to overwrite the usage log %s
 inline constexpr char refusing_tariff_file[] = "\nRefusing to overwrite the tariff file %s";
 inline constexpr char refusing_second_report[] = "\nRefusing to write two reports to %s";
 inline constexpr char error_writing[] = "\nError writing %s";
+inline constexpr char other_names_keep_previous[] = "\n%s has other names (hard links), which keep the previous report";
 inline constexpr char out_of_memory[] =
     "\nNot enough memory: the run stops, and a report not written whole keeps what it held";
 inline constexpr char no_memory_for_copy[] = "\nNot enough memory for _dup_chaine";
@@ -120,10 +121,10 @@ void print_out(const char* format, ...) __attribute__((format(printf, 1, 2)));
 /// is written through the standard output (the data then stays clean).
 std::FILE* console_stream();
 void move_console_to_error();
-/// Whether a print_out, or any write to stdout, failed since the last clear (it cannot be written).
-bool console_failed();
-void clear_console_failure();
-/// The console back on the standard output stream, no failure; for a fresh run.
+/// Notes a lost console line when a write to the standard output through stdio, not only print_out,
+/// failed since the last look (a print_out that fails notes its own).
+void note_console_errors();
+/// The console back on the standard output stream; for a fresh run.
 void reset_console();
 
 }  // namespace korven

@@ -50,11 +50,24 @@ int open_retrying(const char* path, int flags);
 bool status_of_open_file(int fd, file_status& status);
 /// The status of the file a path names, its symlinks followed; false when there is none.
 bool status_of_path(const char* path, file_status& status);
-/// Gives a file that is to replace another the owner and permission bits of the other; false when
-/// they cannot be kept.
-bool take_owner_and_mode(int fd, const file_status& replaced);
-/// Puts the file `from` in the place of `to` in one step, replacing it if it exists.
-bool replace_file(const char* from, const char* to);
+/// Gives a file that is to replace another the permission bits of the other, and its owner and group
+/// where the system lets it (a file system without owners, a user who may not give files away).
+void keep_owner_and_mode(int fd, const file_status& replaced);
+/// Makes what was written to the file reach the disk; false, with errno set, when a write failed.
+bool sync_file(int fd);
+/// Puts the finished file `from`, open as `fd`, in the place of `to` in one step, replacing it if it
+/// exists; `fd` is closed in every case. False when `to` keeps its previous file.
+bool put_in_place(int fd, const char* from, const char* to);
+
+/// How taking a file's lock ended.
+enum class lock_outcome { taken, held, unsupported };
+/// Takes, without waiting, the exclusive lock that the system keeps on an open file until the
+/// process closes it or ends: `held` when another process holds it, `unsupported` where the file
+/// system keeps no locks.
+lock_outcome lock_exclusively(int fd);
+/// Removes every file of the folder that `ours` picks and whose lock can be taken at once: a file
+/// of a process that has ended. A file of a live process anywhere stays, whatever its name says.
+void remove_unlocked_files(const char* folder, bool (*ours)(const char* name));
 
 /// The path with every symlink of its last part followed, then its folder made absolute and resolved:
 /// where a file given this path ends up, whether it exists yet or not. False when there is no such
@@ -67,11 +80,6 @@ void folder_of(const char* target, char* folder, std::size_t size);
 void name_of_open_file(int fd, char* name, std::size_t size);
 /// The folder for temporary files of the user (TMPDIR, the system's own), without separator at its end.
 const char* temporary_folder();
-/// A new file in `folder` without a name, open for reading and writing, that vanishes when it is
-/// closed; -1 where the system or the file system has none.
-int create_anonymous_file(const char* folder);
-/// Gives an anonymous file a name; false with errno set (EEXIST when the name is taken).
-bool link_anonymous_file(int fd, const char* path);
 /// The room for the name of a file in a folder, its terminator included.
 inline constexpr std::size_t file_name_size = 256;
 /// When no file of the current folder has the name `name` but exactly one has it in other letter case
@@ -81,16 +89,13 @@ bool find_in_other_case(const char* name, char* found, std::size_t size);
 /// A file for the program's own use, open for reading and writing bytes unchanged, in the user's
 /// folder for temporary files, gone once it is closed or the process ends; nullptr when none can be made.
 std::FILE* create_scratch_file();
-/// Removes every file of the folder whose name `doomed` picks.
-void remove_files_in_folder(const char* folder, bool (*doomed)(const char* name));
 
 /// The local time of `time`; false when it cannot be had.
 bool local_time(std::time_t time, std::tm& local);
 
-/// This process's number, as the system gives it to other processes.
+/// This process's number, as the system gives it to other processes (unique on this machine at
+/// this moment, not across machines or containers).
 long current_process();
-/// Whether no process of this number exists any more.
-bool process_gone(long process);
 
 /// Makes the program end with `cleanup` called first, when it is interrupted or killed by a signal
 /// or a console event that would end it; signals that are ignored or handled already stay as they are.

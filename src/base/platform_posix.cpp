@@ -2,6 +2,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <strings.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -69,11 +70,42 @@ bool status_of_path(const char* path, file_status& status) {
     return true;
 }
 
-bool take_owner_and_mode(int fd, const file_status& replaced) {
-    return fchown(fd, replaced.owner, replaced.group) == 0 && fchmod(fd, replaced.mode) == 0;
+// The owner first: giving a file away clears its set-user and set-group bits, which the mode then
+// restores. FAT and FUSE keep no owners, and a user may not give a file to another: the report then
+// belongs to who wrote it.
+void keep_owner_and_mode(int fd, const file_status& replaced) {
+    if (fchown(fd, replaced.owner, replaced.group) != 0) {
+        errno = 0;
+    }
+    if (fchmod(fd, replaced.mode) != 0) {
+        errno = 0;
+    }
 }
 
-bool replace_file(const char* from, const char* to) { return std::rename(from, to) == 0; }
+bool sync_file(int fd) {
+    int result;
+    do {
+        result = fdatasync(fd);
+    } while (result != 0 && errno == EINTR);
+    return result == 0 || errno == EINVAL;  // EINVAL: a file that cannot be synced, such as a pipe
+}
+
+bool put_in_place(int fd, const char* from, const char* to) {
+    bool renamed = std::rename(from, to) == 0;
+    ::close(fd);
+    return renamed;
+}
+
+lock_outcome lock_exclusively(int fd) {
+    int result;
+    do {
+        result = flock(fd, LOCK_EX | LOCK_NB);
+    } while (result != 0 && errno == EINTR);
+    if (result == 0) {
+        return lock_outcome::taken;
+    }
+    return errno == EWOULDBLOCK ? lock_outcome::held : lock_outcome::unsupported;
+}
 
 bool resolve_path(const char* path, char* target, std::size_t size) {
     char current[PATH_MAX + 64];
@@ -163,30 +195,6 @@ const char* temporary_folder() {
     return folder != nullptr && folder[0] != '\0' ? folder : "/tmp";
 }
 
-int create_anonymous_file(const char* folder) {
-#ifdef O_TMPFILE
-    return open_retrying(folder, O_TMPFILE | O_RDWR);
-#else
-    (void)folder;
-    errno = EOPNOTSUPP;
-    return -1;
-#endif
-}
-
-bool link_anonymous_file(int fd, const char* path) {
-    char self[64];
-    std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
-    if (linkat(AT_FDCWD, self, AT_FDCWD, path, AT_SYMLINK_FOLLOW) == 0) {
-        return true;
-    }
-#ifdef AT_EMPTY_PATH
-    if (errno != EEXIST && linkat(fd, "", AT_FDCWD, path, AT_EMPTY_PATH) == 0) {
-        return true;
-    }
-#endif
-    return false;
-}
-
 bool find_in_other_case(const char* name, char* found, std::size_t size) {
     struct stat status {};
     if (::stat(name, &status) == 0 || errno != ENOENT) {
@@ -211,14 +219,30 @@ bool find_in_other_case(const char* name, char* found, std::size_t size) {
 
 std::FILE* create_scratch_file() { return std::tmpfile(); }
 
-void remove_files_in_folder(const char* folder, bool (*doomed)(const char* name)) {
+// Closed before it is removed: FUSE keeps a file removed while open under a hidden name of its own.
+// No live process can make a file of this name again meanwhile, as a name that exists is never taken.
+void remove_unlocked_files(const char* folder, bool (*ours)(const char* name)) {
     DIR* entries = opendir(folder);
     if (entries == nullptr) {
         return;
     }
+    int folder_fd = dirfd(entries);
     while (const dirent* entry = readdir(entries)) {
-        if (doomed(entry->d_name)) {
-            unlinkat(dirfd(entries), entry->d_name, 0);
+        if (!ours(entry->d_name)) {
+            continue;
+        }
+        int fd = openat(folder_fd, entry->d_name, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK);
+        if (fd < 0) {
+            continue;
+        }
+        struct stat opened {};
+        struct stat named {};
+        bool dead = lock_exclusively(fd) == lock_outcome::taken && fstat(fd, &opened) == 0 &&
+                    fstatat(folder_fd, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+                    S_ISREG(named.st_mode) && opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+        ::close(fd);
+        if (dead) {
+            unlinkat(folder_fd, entry->d_name, 0);
         }
     }
     closedir(entries);
@@ -229,8 +253,6 @@ void remove_files_in_folder(const char* folder, bool (*doomed)(const char* name)
 bool local_time(std::time_t time, std::tm& local) { return localtime_r(&time, &local) != nullptr; }
 
 long current_process() { return static_cast<long>(getpid()); }
-
-bool process_gone(long process) { return kill(static_cast<pid_t>(process), 0) != 0 && errno == ESRCH; }
 
 namespace {
 
@@ -380,8 +402,12 @@ void install_keyboard_handlers() {
     if (keyboard.handlers_installed) {
         return;
     }
+    // A signal that was ignored when the run began (nohup) stays ignored: it ends nothing to clean up after.
     for (int signal_number : restoring_signals) {
-        handle_with(signal_number, restore_and_reraise);
+        struct sigaction current {};
+        if (sigaction(signal_number, nullptr, &current) == 0 && current.sa_handler != SIG_IGN) {
+            handle_with(signal_number, restore_and_reraise);
+        }
     }
     keyboard.handlers_installed = true;
 }

@@ -113,13 +113,42 @@ bool status_of_path(const char* path, file_status& status) {
 }
 
 // A file replaced by ReplaceFile keeps its attributes and its access rights.
-bool take_owner_and_mode(int /*fd*/, const file_status& /*replaced*/) { return true; }
+void keep_owner_and_mode(int /*fd*/, const file_status& /*replaced*/) {}
 
-bool replace_file(const char* from, const char* to) {
+bool sync_file(int fd) {
+    HANDLE file = handle_of(fd);
+    return file != INVALID_HANDLE_VALUE && (FlushFileBuffers(file) != 0 || GetLastError() == ERROR_INVALID_HANDLE);
+}
+
+// Closed first: ReplaceFile opens the new file itself.
+bool put_in_place(int fd, const char* from, const char* to) {
+    _close(fd);
     if (ReplaceFileA(to, from, nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr) != 0) {
         return true;
     }
     return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING) != 0;
+}
+
+namespace {
+
+// The byte that a run's lock covers: far past the end of any report, so that the lock never stands in
+// the way of reading or writing the file.
+constexpr DWORD locked_byte_high = 0x7FFFFFFF;
+
+lock_outcome lock_handle(HANDLE file) {
+    OVERLAPPED where{};
+    where.OffsetHigh = locked_byte_high;
+    if (LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &where) != 0) {
+        return lock_outcome::taken;
+    }
+    return GetLastError() == ERROR_LOCK_VIOLATION ? lock_outcome::held : lock_outcome::unsupported;
+}
+
+}  // namespace
+
+lock_outcome lock_exclusively(int fd) {
+    HANDLE file = handle_of(fd);
+    return file == INVALID_HANDLE_VALUE ? lock_outcome::unsupported : lock_handle(file);
 }
 
 namespace {
@@ -227,16 +256,6 @@ const char* temporary_folder() {
     return folder;
 }
 
-int create_anonymous_file(const char* /*folder*/) {
-    errno = ENOSYS;
-    return -1;
-}
-
-bool link_anonymous_file(int /*fd*/, const char* /*path*/) {
-    errno = ENOSYS;
-    return false;
-}
-
 // Most Windows folders ignore letter case, and there the name itself is found first; this finds the
 // file in a folder that keeps case apart.
 bool find_in_other_case(const char* name, char* found, std::size_t size) {
@@ -285,7 +304,7 @@ std::FILE* create_scratch_file() {
     return stream;
 }
 
-void remove_files_in_folder(const char* folder, bool (*doomed)(const char* name)) {
+void remove_unlocked_files(const char* folder, bool (*ours)(const char* name)) {
     char pattern[MAX_PATH + 64];
     if (!join_path(folder, "*", pattern, sizeof pattern)) {
         return;
@@ -297,7 +316,17 @@ void remove_files_in_folder(const char* folder, bool (*doomed)(const char* name)
     }
     do {
         char path[MAX_PATH + 64];
-        if (doomed(entry.cFileName) && join_path(folder, entry.cFileName, path, sizeof path)) {
+        if (!ours(entry.cFileName) || !join_path(folder, entry.cFileName, path, sizeof path)) {
+            continue;
+        }
+        HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file == INVALID_HANDLE_VALUE) {
+            continue;
+        }
+        bool dead = lock_handle(file) == lock_outcome::taken;
+        CloseHandle(file);
+        if (dead) {
             DeleteFileA(path);
         }
     } while (FindNextFileA(entries, &entry) != 0);
@@ -309,16 +338,6 @@ void remove_files_in_folder(const char* folder, bool (*doomed)(const char* name)
 bool local_time(std::time_t time, std::tm& local) { return localtime_s(&local, &time) == 0; }
 
 long current_process() { return static_cast<long>(GetCurrentProcessId()); }
-
-bool process_gone(long process) {
-    HANDLE other = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(process));
-    if (other == nullptr) {
-        return GetLastError() == ERROR_INVALID_PARAMETER;
-    }
-    bool ended = WaitForSingleObject(other, 0) == WAIT_OBJECT_0;
-    CloseHandle(other);
-    return ended;
-}
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/losses.h"
 #include "base/messages.h"
 #include "base/platform.h"
 #include "base/text.h"
@@ -32,14 +33,14 @@ struct report_identity {
     char target[temporary_path_size];  // its path, the folder and symlinks resolved
 };
 
-// A report is written into a temporary, which takes the target's place only at the end of the run,
-// once every report is complete (commit_reports): an interrupted or failed run leaves the previous
-// reports whole. Where the target can be replaced by rename, the temporary lies beside it, anonymous
-// (O_TMPFILE: nothing is left even after SIGKILL) or else named, and is linked in at the end. Where
-// it cannot (a second hard link, an owner that cannot be kept, a folder that may not be written), the
-// target is opened at once, left as it is, and the finished temporary's bytes are copied into it at
-// the end. The table is fixed, so that a signal handler can remove the named temporaries without
-// touching the heap.
+// Every report is written whole into a temporary beside its target and takes the target's place by
+// rename at the end of the run, once every report is complete (commit_reports): a run that is
+// interrupted or fails leaves the previous reports whole. The temporary is named, and held under an
+// exclusive lock for as long as its run lives, so that a later run can tell the temporary of a run
+// that was killed (whose lock it can take) from one of a live run anywhere. Only a target whose folder
+// may not be written is written in place: its temporary lies in the folder for temporary files, and
+// its bytes are copied into the target at the end. The table is fixed, so that a signal handler can
+// remove the temporaries without touching the heap.
 enum temporary_stage : sig_atomic_t {
     stage_free = 0,  // holds nothing
     stage_writing,   // its writer is open and owns the temporary's descriptor
@@ -49,9 +50,10 @@ enum temporary_stage : sig_atomic_t {
 struct report_temporary {
     volatile sig_atomic_t stage;       // a temporary_stage
     volatile sig_atomic_t named;       // `path` names the temporary on disk, to be removed if the run stops
-    int fd = -1;                       // the temporary, open until its bytes are in the target's place
-    int target_fd = -1;                // the target, open since the report was opened, when it is copied into
-    const char* name = nullptr;        // the report's path as given, for the message when it fails
+    volatile int fd = -1;              // the temporary, open and locked until it has taken its place
+    volatile int target_fd = -1;       // the target, open since the report was opened, when written in place
+    bool other_names = false;          // the target has other names (hard links), which keep the previous report
+    const char* name = nullptr;        // the report's path as given, for the messages
     char path[temporary_path_size];    // the temporary's name while it has one
     char target[temporary_path_size];  // the file it replaces
 };
@@ -62,9 +64,7 @@ struct report_files_state {
     report_identity reports[remembered_reports];    // the reports opened so far in this run
     std::size_t report_count;                       // how many of them
     report_temporary temporaries[temporary_slots];  // the temporaries of the reports of this run
-    long not_committed;                             // complete reports that could not take their place
     unsigned long names_tried;                      // temporary names tried so far, each used once
-    bool named_only;                                // temporaries are named, as where O_TMPFILE is missing
 };
 
 report_files_state files{};
@@ -128,8 +128,6 @@ void remember_report(const file_identity& file, const char* target) {
     }
 }
 
-int open_without_truncating(const char* path, int flags) { return open_retrying(path, flags | O_WRONLY); }
-
 int free_temporary_slot() {
     for (std::size_t slot = 0; slot < temporary_slots; ++slot) {
         if (files.temporaries[slot].stage == stage_free) {
@@ -139,21 +137,53 @@ int free_temporary_slot() {
     return -1;
 }
 
-// Gives the temporary a fresh name of this run's pattern in `folder`: false when it does not fit.
+constexpr char temporary_prefix[] = "KORVEN-";
+constexpr char temporary_suffix[] = ".tmp";
+
+// Gives the temporary a fresh name in `folder`: false when it does not fit.
 bool name_temporary(report_temporary& temporary, const char* folder) {
     std::size_t folder_length = std::strlen(folder);
     bool ends_in_separator = folder_length > 0 && folder[folder_length - 1] == path_separator[0];
-    int length = std::snprintf(temporary.path, sizeof temporary.path, "%s%sKORVEN-%ld-%lu.tmp", folder,
-                               ends_in_separator ? "" : path_separator, current_process(), ++files.names_tried);
+    int length = std::snprintf(temporary.path, sizeof temporary.path, "%s%s%s%ld-%lu%s", folder,
+                               ends_in_separator ? "" : path_separator, temporary_prefix, current_process(),
+                               ++files.names_tried, temporary_suffix);
     return length > 0 && static_cast<std::size_t>(length) < sizeof temporary.path;
 }
 
-// A new named temporary in `folder`, open for reading and writing; -1 when none can be made.
-int create_named(report_temporary& temporary, const char* folder) {
-    // Only a named temporary can outlive the process; a run without one leaves every signal as it found it.
+// Whether a name is one that name_temporary gives (KORVEN-digits-digits.tmp), of this run or another.
+bool is_temporary_name(const char* name) {
+    if (std::strncmp(name, temporary_prefix, sizeof temporary_prefix - 1) != 0) {
+        return false;
+    }
+    const char* rest = name + sizeof temporary_prefix - 1;
+    for (int number = 0; number < 2; ++number) {
+        const char* digits = rest;
+        while (is_digit(*rest)) {
+            ++rest;
+        }
+        if (rest == digits || *rest != (number == 0 ? '-' : '.')) {
+            return false;
+        }
+        rest += number == 0 ? 1 : 0;
+    }
+    return std::strcmp(rest, temporary_suffix) == 0;
+}
+
+// Whether the name still names the open file: a run that found its lock free may have removed it.
+bool names_open_file(const char* path, int fd) {
+    file_status named{};
+    file_status opened{};
+    return status_of_path(path, named) && status_of_open_file(fd, opened) && same_file(named.identity, opened.identity);
+}
+
+// A new temporary in `folder`, open for reading and writing and locked; -1, with errno set, when none
+// can be made. The temporaries of runs that have ended are removed from the folder first.
+int create_temporary(report_temporary& temporary, const char* folder) {
     clean_up_on_interruption(remove_temporary_files);
+    remove_unlocked_files(folder, is_temporary_name);
     for (int attempt = 0; attempt < 100; ++attempt) {
         if (!name_temporary(temporary, folder)) {
+            errno = ENAMETOOLONG;
             return -1;
         }
         // Marked named before it exists, so that a signal arriving meanwhile removes it too.
@@ -161,89 +191,87 @@ int create_named(report_temporary& temporary, const char* folder) {
         temporary.named = 1;
         std::atomic_signal_fence(std::memory_order_seq_cst);
         int fd = open_retrying(temporary.path, O_RDWR | O_CREAT | O_EXCL);
-        if (fd >= 0) {
+        if (fd >= 0 && lock_exclusively(fd) != lock_outcome::held && names_open_file(temporary.path, fd)) {
             return fd;
         }
+        int reason = errno;
+        if (fd >= 0) {
+            ::close(fd);  // another run took it for the temporary of a run that ended, and removes it
+            reason = EEXIST;
+        }
         temporary.named = 0;
-        if (errno != EEXIST) {
+        if (reason != EEXIST) {
+            errno = reason;
             return -1;
         }
     }
     return -1;
 }
 
-// A new temporary in `folder`: anonymous where the file system has O_TMPFILE, else named; -1 when
-// none can be made.
-int create_temporary(report_temporary& temporary, const char* folder) {
-    if (!files.named_only) {
-        int fd = create_anonymous_file(folder);
-        if (fd >= 0) {
-            return fd;
-        }
-    }
-    return create_named(temporary, folder);
-}
-
-// A temporary without a name in `folder`, for bytes that are copied at the end: a named one loses
-// its name at once.
-int create_unnamed(report_temporary& temporary, const char* folder) {
-    int fd = create_temporary(temporary, folder);
-    if (fd >= 0 && temporary.named != 0) {
-        ::unlink(temporary.path);
-        temporary.named = 0;
-    }
-    return fd;
-}
-
-// Closes what the slot holds and removes its temporary's name, if it has one; the slot is free then.
+// Closes what the slot holds, then removes its temporary's name, if it has one; the slot is free then.
 void drop_temporary(report_temporary& temporary) {
-    if (temporary.named != 0) {
-        ::unlink(temporary.path);
-    }
-    std::atomic_signal_fence(std::memory_order_seq_cst);
-    temporary.named = 0;
-    for (int* fd : {&temporary.fd, &temporary.target_fd}) {
+    for (volatile int* fd : {&temporary.fd, &temporary.target_fd}) {
         if (*fd >= 0) {
             ::close(*fd);
         }
         *fd = -1;
     }
+    if (temporary.named != 0) {
+        ::unlink(temporary.path);
+    }
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    temporary.named = 0;
     temporary.stage = stage_free;
 }
 
-void start_writing(text_writer& writer, int slot, int fd, int target_fd, const char* path, const char* target) {
-    report_temporary& temporary = files.temporaries[slot];
-    temporary.fd = fd;
-    temporary.target_fd = target_fd;
-    temporary.name = path;
-    std::strcpy(temporary.target, target);
-    temporary.stage = stage_writing;
-    attach_writer(writer, fd, path);
-    writer.temporary = slot;
-}
+// Whether creating a file in a folder failed because the folder may not be written.
+bool folder_refused(int reason) { return reason == EACCES || reason == EPERM; }
 
-// Writes into a temporary beside `target` that is renamed over it at the end. `existing` is the status
-// of the target to take the owner and permission bits from, or nullptr for a new file (0666 less the
-// umask). False, with nothing left, when no such temporary can be made or the bits cannot be kept.
-bool write_to_replace(text_writer& writer, const char* path, const char* target, const file_status* existing) {
+// Writes into a new temporary that takes the target's place at the end. `replaced` is the status of an
+// existing target, whose owner and permission bits the report keeps, or nullptr for a new file (0666
+// less the umask); `target_fd` is that target open for writing, or -1, and is closed here unless its
+// folder may not be written: then the report is written into it at the end, from a temporary in the
+// folder for temporary files. False, with nothing left and errno set, when no temporary can be made.
+bool write_to_temporary(text_writer& writer, const char* path, const char* target, const file_status* replaced,
+                        int target_fd) {
     int slot = free_temporary_slot();
     if (slot < 0) {
+        if (target_fd >= 0) {
+            ::close(target_fd);
+        }
+        errno = EMFILE;
         return false;
     }
     report_temporary& temporary = files.temporaries[slot];
     char folder[temporary_path_size];
     folder_of(target, folder, sizeof folder);
     int fd = create_temporary(temporary, folder);
+    bool in_place = fd < 0 && target_fd >= 0 && folder_refused(errno);
+    if (in_place) {
+        fd = create_temporary(temporary, temporary_folder());
+    }
+    if (fd < 0 || !in_place) {
+        if (target_fd >= 0) {
+            int reason = errno;
+            ::close(target_fd);
+            errno = reason;
+        }
+        target_fd = -1;
+    }
     if (fd < 0) {
         return false;
     }
-    if (existing != nullptr && !take_owner_and_mode(fd, *existing)) {
-        temporary.fd = fd;
-        temporary.target_fd = -1;
-        drop_temporary(temporary);
-        return false;
+    if (replaced != nullptr && !in_place) {
+        keep_owner_and_mode(fd, *replaced);
     }
-    start_writing(writer, slot, fd, -1, path, target);
+    temporary.fd = fd;
+    temporary.target_fd = target_fd;
+    temporary.other_names = replaced != nullptr && !in_place && replaced->links > 1;
+    temporary.name = path;
+    std::strcpy(temporary.target, target);
+    temporary.stage = stage_writing;
+    attach_writer(writer, fd, path);
+    writer.temporary = slot;
     return true;
 }
 
@@ -275,154 +303,45 @@ report_opening take_open_file(text_writer& writer, int fd, const char* name, con
     return report_opening::opened;
 }
 
-// Writes straight into the open file. For devices, pipes and standard streams, and for a file that has
-// no room for a temporary anywhere.
-report_opening write_directly(text_writer& writer, int fd, const char* path, const char* target) {
-    return take_open_file(writer, fd, path, target, true);
-}
-
-// Writes into a temporary whose bytes are copied into the open target at the end, which stays as it
-// is until then: a temporary beside it, else one in TMPDIR. Where neither can be made, the target is
-// written straight into.
-report_opening write_to_copy(text_writer& writer, int fd, const char* path, const char* target) {
-    file_status status{};
-    if (!status_of_open_file(fd, status) || status.kind != file_kind::regular) {
-        return write_directly(writer, fd, path, target);
-    }
-    const file_identity& file = status.identity;
-    report_opening refusal = refusal_for(file, target);
-    if (refusal != report_opening::opened) {
-        ::close(fd);
-        return refusal;
-    }
-    int slot = free_temporary_slot();
-    if (slot < 0) {
-        return write_directly(writer, fd, path, target);
-    }
-    report_temporary& temporary = files.temporaries[slot];
-    char folder[temporary_path_size];
-    folder_of(target, folder, sizeof folder);
-    int copy = create_unnamed(temporary, folder);
-    if (copy < 0) {
-        copy = create_unnamed(temporary, temporary_folder());
-    }
-    if (copy < 0) {
-        return write_directly(writer, fd, path, target);
-    }
-    start_writing(writer, slot, copy, fd, path, target);
-    remember_report(file, target);
-    return report_opening::opened;
-}
-
-// The process in a name of this program's temporaries (KORVEN-PID-N.tmp), or 0 for any other name.
-long process_of_temporary(const char* name) {
-    constexpr char prefix[] = "KORVEN-";
-    const char* digits = name + sizeof prefix - 1;
-    if (std::strncmp(name, prefix, sizeof prefix - 1) != 0 || !is_digit(*digits)) {
-        return 0;
-    }
-    char* end = nullptr;
-    long pid = std::strtol(digits, &end, 10);
-    if (*end != '-' || !is_digit(end[1])) {
-        return 0;
-    }
-    std::strtoul(end + 1, &end, 10);
-    return std::strcmp(end, ".tmp") == 0 ? pid : 0;
-}
-
-// Whether the name is one of this program's temporaries whose process no longer exists (killed before
-// it could remove them).
-bool is_stale_temporary(const char* name) {
-    long process = process_of_temporary(name);
-    return process > 0 && process != current_process() && process_gone(process);
-}
-
 void protect_input(input_file& input, const text_reader& reader) {
     file_status status{};
     input.file = reader.fd >= 0 && status_of_open_file(reader.fd, status) ? status.identity : file_identity{};
     name_of_open_file(reader.fd, input.name, sizeof input.name);
 }
 
-// Every byte of the temporary into the target, from its start, the target cut to their length.
-bool copy_bytes(int from, int to) {
-    if (lseek(from, 0, SEEK_SET) != 0 || ftruncate(to, 0) != 0 || lseek(to, 0, SEEK_SET) != 0) {
-        return false;
-    }
+// Every byte of the temporary into the target, from its start, then the target cut to their length:
+// the one case in which a report is not replaced in one step.
+bool copy_into_target(report_temporary& temporary) {
+    int from = temporary.fd;
+    int to = temporary.target_fd;
+    temporary.target_fd = -1;
+    off_t length = lseek(from, 0, SEEK_END);
+    bool copied = length >= 0 && lseek(from, 0, SEEK_SET) == 0 && lseek(to, 0, SEEK_SET) == 0;
     char buffer[1 << 16];
-    for (;;) {
-        ssize_t got = ::read(from, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got <= 0) {
-            return got == 0;
-        }
-        for (ssize_t done = 0; done < got;) {
-            ssize_t put = ::write(to, buffer + done, static_cast<std::size_t>(got - done));
-            if (put < 0 && errno == EINTR) {
-                continue;
-            }
-            if (put <= 0) {
-                return false;
-            }
-            done += put;
-        }
+    for (ssize_t got = 1; copied && got > 0;) {
+        do {
+            got = ::read(from, buffer, sizeof buffer);
+        } while (got < 0 && errno == EINTR);
+        copied = got >= 0 && write_every_byte(to, buffer, static_cast<std::size_t>(got));
     }
-}
-
-// Gives an anonymous temporary a name beside its target; false when the system cannot link it in.
-bool link_anonymous(report_temporary& temporary) {
-    char folder[temporary_path_size];
-    folder_of(temporary.target, folder, sizeof folder);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        if (!name_temporary(temporary, folder)) {
-            return false;
-        }
-        temporary.named = 1;
-        if (link_anonymous_file(temporary.fd, temporary.path)) {
-            return true;
-        }
-        temporary.named = 0;
-        if (errno != EEXIST) {
-            return false;
-        }
-    }
-    return false;
-}
-
-// Copies the bytes of a temporary that cannot be linked in into its target, made if it is new.
-bool copy_into_target_path(report_temporary& temporary) {
-    int to = open_retrying(temporary.target, O_WRONLY | O_CREAT);
-    if (to < 0) {
-        return false;
-    }
-    bool copied = copy_bytes(temporary.fd, to);
+    copied = copied && ftruncate(to, length) == 0 && sync_file(to);
     return ::close(to) == 0 && copied;
 }
 
-// Puts a complete temporary in its target's place; false when the target could not take it.
+// Puts a complete temporary in its target's place; false when the target keeps its previous file.
 bool commit_temporary(report_temporary& temporary) {
     if (temporary.target_fd >= 0) {
-        bool copied = copy_bytes(temporary.fd, temporary.target_fd);
-        int target_fd = temporary.target_fd;
-        temporary.target_fd = -1;
-        return ::close(target_fd) == 0 && copied;
+        return copy_into_target(temporary);
     }
-    if (temporary.named == 0 && !link_anonymous(temporary)) {
-        return copy_into_target_path(temporary);
-    }
-    // A named temporary's descriptor was closed when it was finished; an anonymous one's only now.
-    if (temporary.fd >= 0) {
-        int fd = temporary.fd;
-        temporary.fd = -1;
-        if (::close(fd) != 0) {
-            return false;
-        }
-    }
-    if (!replace_file(temporary.path, temporary.target)) {
+    int fd = temporary.fd;
+    temporary.fd = -1;
+    if (!put_in_place(fd, temporary.path, temporary.target)) {
         return false;
     }
     temporary.named = 0;
+    if (temporary.other_names) {
+        print_error(msg::other_names_keep_previous, temporary.name);
+    }
     return true;
 }
 
@@ -453,59 +372,50 @@ report_opening open_report(text_writer& writer, const char* path) {
     if (!resolve_path(path, target, sizeof target)) {
         return report_opening::cannot_open;
     }
-    char folder[temporary_path_size];
-    folder_of(target, folder, sizeof folder);
-    remove_files_in_folder(folder, is_stale_temporary);
-    int fd = open_without_truncating(path, 0);
+    // Opened without emptying it: only to learn which file it is and that it may be written.
+    int fd = open_retrying(path, O_WRONLY);
     if (fd < 0) {
+        int reason = errno;  // for the message that says why
         file_status status{};
-        if (errno != ENOENT) {
+        bool exists = reason != ENOENT && status_of_path(path, status);
+        report_opening refusal = refusal_for(exists ? status.identity : file_identity{}, target);
+        if (refusal != report_opening::opened || reason != ENOENT) {
+            errno = reason;
             // A file kept apart is refused as such even where it could not be written anyway; any
             // other file that may not be written stays one that cannot be opened.
-            int reason = errno;  // for the message that says why
-            bool exists = status_of_path(path, status);
-            report_opening refusal = exists ? refusal_for(status.identity, target) : report_opening::opened;
-            errno = reason;
             return refusal != report_opening::opened ? refusal : report_opening::cannot_open;
         }
-        report_opening refusal = refusal_for(file_identity{}, target);
-        if (refusal != report_opening::opened) {
-            return refusal;
+        if (!write_to_temporary(writer, path, target, nullptr, -1)) {
+            return report_opening::cannot_open;
         }
-        if (write_to_replace(writer, path, target, nullptr)) {
-            remember_report(file_identity{}, target);
-            return report_opening::opened;
-        }
-        fd = open_without_truncating(path, O_CREAT);
-        return fd < 0 ? report_opening::cannot_open : write_to_copy(writer, fd, path, target);
+        remember_report(file_identity{}, target);
+        return report_opening::opened;
     }
     file_status status{};
     if (!status_of_open_file(fd, status)) {
         ::close(fd);
         return report_opening::cannot_open;
     }
-    const file_identity& file = status.identity;
     // Opened anew, the standard output would have an offset of its own and write over what the
     // program prints there: it is written through the program's own descriptor instead.
-    if (is_standard_output(file)) {
+    if (is_standard_output(status.identity)) {
         ::close(fd);
         return open_standard_output(writer, path);
     }
-    if (status.kind != file_kind::regular || is_standard_stream(file)) {
-        return write_directly(writer, fd, path, target);
+    // Devices, pipes and the other standard streams are written straight into.
+    if (status.kind != file_kind::regular || is_standard_stream(status.identity)) {
+        return take_open_file(writer, fd, path, target, true);
     }
-    report_opening refusal = refusal_for(file, target);
+    report_opening refusal = refusal_for(status.identity, target);
     if (refusal != report_opening::opened) {
         ::close(fd);
         return refusal;
     }
-    // A file with other names keeps them only if its bytes are copied into it.
-    if (status.links == 1 && write_to_replace(writer, path, target, &status)) {
-        ::close(fd);
-        remember_report(file, target);
-        return report_opening::opened;
+    if (!write_to_temporary(writer, path, target, &status, fd)) {
+        return report_opening::cannot_open;
     }
-    return write_to_copy(writer, fd, path, target);
+    remember_report(status.identity, target);
+    return report_opening::opened;
 }
 
 const char* refusal_message(report_opening opening) {
@@ -525,13 +435,8 @@ bool temporary_abandoned(int slot) { return files.temporaries[slot].stage == sta
 
 bool finish_temporary(int slot, bool complete) {
     report_temporary& temporary = files.temporaries[slot];
-    // A named temporary that is renamed needs its descriptor no more; its close may report a failed write.
-    bool closed = true;
-    if (complete && temporary.named != 0 && temporary.target_fd < 0) {
-        closed = ::close(temporary.fd) == 0;
-        temporary.fd = -1;
-    }
-    if (!complete || !closed) {
+    // The writer's descriptor stays open, and with it the lock, until the temporary has taken its place.
+    if (!complete || !sync_file(temporary.fd)) {
         drop_temporary(temporary);
         return false;
     }
@@ -541,7 +446,7 @@ bool finish_temporary(int slot, bool complete) {
 
 bool commit_reports() {
     // The signals that end the process wait until every report has taken its place: an interrupt
-    // leaves either the previous reports or the new ones, never a target half copied.
+    // leaves either the previous reports or the new ones.
     hold_interruptions();
     bool every_one = true;
     for (report_temporary& temporary : files.temporaries) {
@@ -550,7 +455,7 @@ bool commit_reports() {
         }
         if (!commit_temporary(temporary)) {
             print_error(msg::error_writing, temporary.name);
-            ++files.not_committed;
+            note_loss(lost_report);
             every_one = false;
         }
         drop_temporary(temporary);
@@ -559,13 +464,10 @@ bool commit_reports() {
     return every_one;
 }
 
-long reports_not_committed() { return files.not_committed; }
-
-void use_named_temporaries(bool named_only) { files.named_only = named_only; }
-
 void remove_temporary_files() {
     for (report_temporary& temporary : files.temporaries) {
         if (temporary.named != 0) {
+            ::close(temporary.fd);  // FUSE keeps a file removed while open under a hidden name
             ::unlink(temporary.path);
         }
     }
@@ -586,7 +488,6 @@ void reset_report_files() {
     abandon_temporary_files();
     report_files_state fresh{};
     fresh.names_tried = files.names_tried;
-    fresh.named_only = files.named_only;
     files = fresh;
 }
 

@@ -28,14 +28,14 @@ enum class report_opening {
 /// device and inode (any name, symlink or hard link), and any path that equals one of theirs, once its
 /// folder and symlinks are resolved, with ASCII letters compared in either case (a file system that
 /// ignores case makes them one file, whether it exists yet or not); devices and pipes may take several
-/// reports. A regular file is written to a temporary and keeps its previous contents until
-/// commit_reports: one beside it that is renamed over it (owner and permission bits kept; a new file
-/// gets 0666 less the umask), or, where that cannot be (a second hard link, an owner that cannot be
-/// kept, a folder that may not be written), one beside it or in TMPDIR whose bytes are copied into it
-/// then. A file that may not be written stays one that cannot be opened. Devices, pipes and standard
-/// streams are written straight into, as is a file for which no temporary can be made anywhere.
-/// Named temporaries of dead runs beside the target are removed. Every report opened is remembered for
-/// the checks of the next.
+/// reports. A regular file, or a new one, is written to a temporary beside it that takes its place by
+/// rename in commit_reports (permission bits kept, and the owner where the system lets it; a new file
+/// gets 0666 less the umask); its other names, if it has hard links, keep the previous report. Only
+/// where the folder may not be written is the target written in place, from a temporary in the folder
+/// for temporary files, once the new report is whole. Where no temporary can be made, the path cannot
+/// be opened. A file that may not be written stays one that cannot be opened. Devices, pipes and
+/// standard streams are written straight into. Temporaries of runs that ended beside the target are
+/// removed. Every report opened is remembered for the checks of the next.
 report_opening open_report(text_writer& writer, const char* path);
 /// Opens the program's own standard output as a report (the FILE "-", or a path that names the
 /// standard output itself), written from where it stands, never emptied: a file the shell opened with
@@ -56,14 +56,10 @@ bool temporary_abandoned(int slot);
 /// other is removed. False when it is not whole or cannot be kept.
 bool finish_temporary(int slot, bool complete);
 /// Puts every finished temporary in its target's place, all at once at the end of the run, the ending
-/// signals held back meanwhile; a report that cannot take its place gets the error message, and false
-/// is returned.
+/// signals held back meanwhile; a report that cannot take its place gets the error message and is
+/// noted lost, and false is returned.
 bool commit_reports();
-/// Reports of the run that were complete but could not take their target's place.
-long reports_not_committed();
-/// Makes every temporary a named one, as on a file system without O_TMPFILE; for tests.
-void use_named_temporaries(bool named_only);
-/// Removes every named temporary; async-signal-safe, for the handlers of ending signals.
+/// Removes every temporary; async-signal-safe, for the handlers of ending signals.
 void remove_temporary_files();
 /// Drops every temporary not in its target's place yet, for a run that stops short: closing its
 /// writer then replaces nothing and prints nothing.

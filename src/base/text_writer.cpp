@@ -7,6 +7,7 @@
 #include <cstring>
 #include <unistd.h>
 
+#include "base/losses.h"
 #include "base/memory.h"
 #include "base/messages.h"
 #include "base/report_files.h"
@@ -16,24 +17,32 @@ namespace korven {
 
 namespace {
 
-struct writer_state {
-    long incomplete;  // files closed that were not written whole
+// Writes that a test makes fail.
+struct write_failure_state {
+    long countdown;     // writes left before the one that fails; 0 when disarmed
+    int error;          // the errno it fails with
+    bool from_then_on;  // every later write fails too
 };
 
-writer_state writers{};
+write_failure_state write_failure{};
+
+bool this_write_fails() {
+    if (write_failure.countdown == 0) {
+        return false;
+    }
+    if (write_failure.countdown > 1) {
+        --write_failure.countdown;
+        return false;
+    }
+    if (!write_failure.from_then_on) {
+        write_failure.countdown = 0;
+    }
+    return true;
+}
 
 void write_all(text_writer& writer, const char* bytes, std::size_t length) {
-    while (length > 0 && !writer.failed) {
-        ssize_t put = ::write(writer.fd, bytes, length);
-        if (put < 0 && errno == EINTR) {
-            continue;
-        }
-        if (put <= 0) {
-            writer.failed = true;
-            return;
-        }
-        bytes += put;
-        length -= static_cast<std::size_t>(put);
+    if (!writer.failed && !write_every_byte(writer.fd, bytes, length)) {
+        writer.failed = true;
     }
 }
 
@@ -80,7 +89,34 @@ void attach_writer(text_writer& writer, int fd, const char* name) {
     writer.used = 0;
     writer.failed = false;
     writer.temporary = -1;
+    writer.shows = 0;
 }
+
+long write_some(int fd, const char* bytes, std::size_t length) {
+    if (this_write_fails()) {
+        errno = write_failure.error;
+        return -1;
+    }
+    ssize_t put;
+    do {
+        put = ::write(fd, bytes, length);
+    } while (put < 0 && errno == EINTR);
+    return put;
+}
+
+bool write_every_byte(int fd, const char* bytes, std::size_t length) {
+    while (length > 0) {
+        long put = write_some(fd, bytes, length);
+        if (put <= 0) {
+            return false;
+        }
+        bytes += put;
+        length -= static_cast<std::size_t>(put);
+    }
+    return true;
+}
+
+void fail_write(long nth, int error, bool from_then_on) { write_failure = {nth, error, from_then_on}; }
 
 bool is_open(const text_writer& writer) { return writer.fd >= 0; }
 
@@ -151,6 +187,9 @@ bool close_writer(text_writer& writer) {
         return true;
     }
     flush_writer(writer);
+    if (lost_any(writer.shows)) {
+        writer.failed = true;
+    }
     // A report's temporary is handed over to take the target's place at the end of the run; only a
     // file written straight into, or a temporary already abandoned, is closed here.
     bool abandoned = writer.temporary >= 0 && temporary_abandoned(writer.temporary);
@@ -164,12 +203,9 @@ bool close_writer(text_writer& writer) {
     bool whole = !writer.failed && !abandoned;
     if (!whole && !abandoned) {
         print_error(msg::error_writing, writer.name);
-        ++writers.incomplete;
+        note_loss(lost_report);
     }
-    writer.fd = -1;
-    writer.used = 0;
-    writer.failed = false;
-    writer.temporary = -1;
+    attach_writer(writer, -1, nullptr);
     return whole;
 }
 
@@ -179,8 +215,6 @@ void mark_incomplete(text_writer& writer) {
     }
 }
 
-long files_not_written_whole() { return writers.incomplete; }
-
-void reset_writer_state() { writers.incomplete = 0; }
+void shows_what_may_be_lost(text_writer& writer, unsigned losses) { writer.shows |= losses; }
 
 }  // namespace korven

@@ -16,6 +16,7 @@ struct text_writer {
     std::size_t used = 0;           // number of bytes waiting in buffer
     bool failed = false;            // a write failed: the file is incomplete
     int temporary = -1;             // slot of the report temporary the writer fills, or -1
+    unsigned shows = 0;             // the losses (loss_kind) that leave what the file shows incomplete
 };
 
 /// Creates or empties a file (not a directory) for writing; false when it cannot.
@@ -33,13 +34,21 @@ void write_format(text_writer& writer, const char* format, ...) __attribute__((f
 /// Marks an open writer's file as incomplete, for a report that lost part of its contents (memory ran
 /// out): closing it then drops its temporary, with the error message, and the previous report stays.
 void mark_incomplete(text_writer& writer);
+/// Makes the file incomplete when the run loses any of `losses` (loss_kind values or'ed together)
+/// before it is closed: a report says so of the facts it shows (the costs, the transfers).
+void shows_what_may_be_lost(text_writer& writer, unsigned losses);
 /// Writes what is pending and closes; a report's temporary is finished, to take its target's place when
-/// the run commits its reports. False, after the error message, when the file is incomplete: any write
-/// or the close failed, or it was marked incomplete (a temporary is then removed).
+/// the run commits its reports. False, after the error message and with a lost report noted, when the
+/// file is incomplete: any write or the close failed, it was marked incomplete, or the run lost what it
+/// shows (a temporary is then removed).
 bool close_writer(text_writer& writer);
-/// Files closed since the last reset that were not written whole.
-long files_not_written_whole();
-/// Zeroes the count of files not written whole; for tests and a fresh run.
-void reset_writer_state();
+
+/// write(2) of what fits, tried again while a signal interrupts it; how a test makes writes fail too.
+long write_some(int fd, const char* bytes, std::size_t length);
+/// Every byte written, or false once a write fails.
+bool write_every_byte(int fd, const char* bytes, std::size_t length);
+/// Makes the Nth write(2) from now on fail with `error` (ENOSPC, EIO), and every later one when
+/// `from_then_on`; N = 0 disarms. For tests.
+void fail_write(long nth, int error, bool from_then_on);
 
 }  // namespace korven

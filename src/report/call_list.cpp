@@ -88,7 +88,7 @@ std::size_t format_call_line(char (&out)[call_line_size], const char* date, cons
 void call_list_report(report_step step, const report_input& input) {
     switch (step) {
         case report_step::open:
-            open_for_writing(call_list, input.settings->call_list_path, default_call_list_name);
+            open_for_writing(call_list, input.settings->call_list_path, default_call_list_name, costs_shown);
             write_format(call_list, header_format, "Date", "Time", "Phone", "Name", "Online", "~~$");
             break;
         case report_step::take_call: write_call_line(*input.call); break;

@@ -65,8 +65,9 @@ void csv_exports_report(report_step step, const report_input& input) {
         case report_step::open:
             csv.style = style_of(input.settings->dialect);
             open_csv_export(csv.calls, input.settings->csv_path, csv.style,
-                            csv.style.cleaned ? cleaned_calls_columns : calls_columns);
-            open_csv_export(csv.transfers, input.settings->transfers_path, csv.style, transfers_columns);
+                            csv.style.cleaned ? cleaned_calls_columns : calls_columns, costs_shown | transfers_shown);
+            open_csv_export(csv.transfers, input.settings->transfers_path, csv.style, transfers_columns,
+                            transfers_shown);
             break;
         case report_step::take_call:
             if (is_open(csv.calls)) {

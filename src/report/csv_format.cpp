@@ -44,8 +44,9 @@ csv_style style_of(csv_dialect dialect) {
     return {false, ',', '.', false};
 }
 
-void open_csv_export(text_writer& file, const char* path, const csv_style& style, std::string_view columns) {
-    if (path == nullptr || !open_export_for_writing(file, path)) {
+void open_csv_export(text_writer& file, const char* path, const csv_style& style, std::string_view columns,
+                     unsigned shows) {
+    if (path == nullptr || !open_export_for_writing(file, path, shows)) {
         return;
     }
     if (style.byte_order_mark) {

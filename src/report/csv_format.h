@@ -24,7 +24,8 @@ csv_style style_of(csv_dialect dialect);
 
 /// Opens the export (nothing when `path` is nullptr) and writes the mark and the header row, whose
 /// column names are given separated by commas.
-void open_csv_export(text_writer& file, const char* path, const csv_style& style, std::string_view columns);
+void open_csv_export(text_writer& file, const char* path, const csv_style& style, std::string_view columns,
+                     unsigned shows);
 /// A text of the log as a field: converted from code page 437 and quoted where needed; cleaned (and
 /// always quoted, so that a spreadsheet told to keep quoted fields as text keeps "082") when the style
 /// says so. A name loses the log's blank in front.

@@ -30,7 +30,8 @@ struct transfer_state {
 
 extern transfer_state transfers;
 
-/// Appends a transfer holding copies of the texts; an entry for which memory runs out is not added.
+/// Appends a transfer holding copies of the texts; an entry for which memory runs out is not added,
+/// and the run notes a transfer lost.
 void append_transfer(transfer_list& list, const char* file_name, const char* protocol, std::int16_t cps);
 /// Number of transfers in the list.
 long count_transfers(const transfer_list& list);

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/losses.h"
 #include "base/memory.h"
 #include "report/reports.h"
 #include "timetext/timetext.h"

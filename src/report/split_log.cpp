@@ -25,8 +25,9 @@ void split_log_report(report_step step, const report_input& input) {
     switch (step) {
         case report_step::open:
             if (input.settings->split_enabled) {
-                open_for_writing(split_log.kept, input.settings->kept_path, default_kept_name);
-                open_for_writing(split_log.removed, input.settings->removed_path, default_removed_name);
+                open_for_writing(split_log.kept, input.settings->kept_path, default_kept_name, lost_session_line);
+                open_for_writing(split_log.removed, input.settings->removed_path, default_removed_name,
+                                 lost_session_line);
             }
             break;
         case report_step::close:

@@ -102,11 +102,12 @@ void free_totals(statistics_map& tree) {
 void statistics_report(report_step step, const report_input& input) {
     switch (step) {
         case report_step::open:
-            open_for_writing(statistics.file, input.settings->statistics_path, default_statistics_name);
+            open_for_writing(statistics.file, input.settings->statistics_path, default_statistics_name,
+                             lost_statistics_record | transfers_shown);
             break;
         case report_step::take_call:
             if (!insert_totals(statistics.tree, *input.call)) {
-                mark_incomplete(statistics.file);  // a call left out or a phone lost: the old statistics stay
+                note_loss(lost_statistics_record);  // a call left out or a phone lost: the old statistics stay
             }
             break;
         case report_step::close:

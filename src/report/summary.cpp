@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/files.h"
+#include "base/losses.h"
 #include "base/messages.h"
 #include "report/rows.h"
 #include "report/totals.h"
@@ -94,7 +95,7 @@ void print_files() {
         const char* name = report_opened(i);
         print_error(msg::summary_file, std::strcmp(name, standard_output_name) == 0 ? "standard output" : name);
     }
-    if (!every_report_written()) {
+    if (lost_any(lost_report)) {
         print_error(msg::summary_file_lost);
     }
 }

@@ -45,7 +45,8 @@ void systems_export_report(report_step step, const report_input& input) {
             csv_dialect dialect = input.settings->dialect;
             systems_export.style = style_of(dialect == csv_dialect::unnamed ? csv_dialect::rfc4180 : dialect);
             systems_export.order = input.settings->order;
-            open_csv_export(systems_export.file, input.settings->systems_path, systems_export.style, columns);
+            open_csv_export(systems_export.file, input.settings->systems_path, systems_export.style, columns,
+                            costs_shown | transfers_shown);
             break;
         }
         case report_step::take_call:

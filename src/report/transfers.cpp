@@ -1,6 +1,7 @@
 #include "report/reports.h"
 
 #include "base/files.h"
+#include "base/losses.h"
 #include "base/memory.h"
 
 namespace korven {
@@ -10,10 +11,14 @@ transfer_state transfers{};
 void append_transfer(transfer_list& list, const char* file_name, const char* protocol, std::int16_t cps) {
     auto* entry = static_cast<transfer_entry*>(allocate_memory(sizeof(transfer_entry)));
     if (entry == nullptr) {
+        note_loss(lost_transfer);  // the counts of the call's transfers are short
         return;
     }
     entry->file_name = _dup_chaine(file_name);
     entry->protocol = _dup_chaine(protocol);
+    if (entry->file_name == nullptr || entry->protocol == nullptr) {
+        note_loss(lost_transfer);  // the transfer is counted, but its texts are missing
+    }
     entry->cps = cps;
     entry->next = nullptr;
     if (list.head == nullptr) {

@@ -4,6 +4,7 @@
 
 #include "analysis/analysis.h"
 #include "base/files.h"
+#include "base/losses.h"
 #include "base/messages.h"
 #include "base/platform.h"
 #include "base/report_files.h"
@@ -69,8 +70,9 @@ exit_status run_once(int argument_count, const char* const* arguments) {
     }
     if (settings.check_tariffs) {
         // The check is a table of its own: one that cannot be written is no success either.
-        exit_status status =
-            check_tariffs(settings.tariff_path) == 0 && !console_failed() ? status_success : status_report_lost;
+        bool checked = check_tariffs(settings.tariff_path) == 0;
+        note_console_errors();
+        exit_status status = checked && !lost_any(lost_console_line) ? status_success : status_report_lost;
         reset_all_state();
         return status;
     }
@@ -79,15 +81,14 @@ exit_status run_once(int argument_count, const char* const* arguments) {
     if (analyse_log(analysis_part(settings), report_part(settings))) {
         commit_reports();  // every report complete takes its place together, at the very end
         print_out(msg::done);
-        // A report that is missing or incomplete is no success, though the log was read to its end.
-        // So is a call list whose costs lack a tariff row that memory could not hold.
-        status = every_report_written() && tariffs.rows_lost == 0 ? status_success : status_report_lost;
-        // So is a table of the run's own (the month table) that the standard output cannot take.
-        clear_console_failure();
+        note_console_errors();
+        // What the console lost up to Done is no report; a table of the run's own after it (the month
+        // table) that the standard output cannot take is.
+        long console_lines_lost = losses_of(lost_console_line);
         print_reports_after_run();
-        if (console_failed()) {
-            status = status_report_lost;
-        }
+        note_console_errors();
+        bool tables_lost = losses_of(lost_console_line) > console_lines_lost;
+        status = lost_any(losses_of_a_run) || tables_lost ? status_report_lost : status_success;
     }
     // The process ends here; releasing everything lets a test check that nothing leaked.
     reset_all_state();

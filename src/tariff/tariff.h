@@ -73,7 +73,6 @@ struct tariff_state {
     prefix_index rows_by_prefix;  // the rows of tariff_list found by their prefix
     float call_cost;              // cost of the call priced last
     bool call_priced;             // a row of the file priced the call priced last
-    long rows_lost;               // rows of the file that memory could not hold: costs may be missing
 };
 
 extern tariff_state tariffs;

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "base/files.h"
+#include "base/losses.h"
 #include "base/memory.h"
 #include "base/messages.h"
 #include "base/text.h"
@@ -141,7 +142,7 @@ void add_row(char* (&fields)[field_count], tariff_line_number line_number) {
     tariffs.tariff_list = append_tariff(tariffs.tariff_list, fields[0], fields[1], fields[2], read_number(fields[3]),
                                         read_number(fields[4]), read_number(fields[5]), read_number(fields[6]));
     if (tariffs.last_row == last) {
-        ++tariffs.rows_lost;
+        note_loss(lost_tariff_row);
         print_error(msg::no_memory_for_tariff_row, line_number);
     }
 }

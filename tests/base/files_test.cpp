@@ -148,13 +148,13 @@ TEST_F(Files, WritingNeverOpensTheUsageLog) {
     protect_usage_log(log);
 
     testing::internal::CaptureStderr();
-    EXPECT_TRUE(open_for_writing(writer, "./ALIAS", "OTHER"));
+    EXPECT_TRUE(open_for_writing(writer, "./ALIAS", "OTHER", 0));
     EXPECT_EQ("\nRefusing to overwrite the usage log ./ALIAS\nTrying default OTHER",
               testing::internal::GetCapturedStderr());
     close_writer(writer);
 
     testing::internal::CaptureStderr();
-    EXPECT_FALSE(open_for_writing(writer, "missing/dir/x", "LOG"));
+    EXPECT_FALSE(open_for_writing(writer, "missing/dir/x", "LOG", 0));
     EXPECT_EQ(
         "\nCannot open missing/dir/x file\nTrying default LOG"
         "\nRefusing to overwrite the usage log LOG\nCannot open default LOG",

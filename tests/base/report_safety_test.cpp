@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -259,21 +260,25 @@ TEST_F(ReportSafety, AReportTakesItsTargetsPlaceWithItsPermissions) {
     EXPECT_EQ(fs::perms(0666 & ~mask), mode("KORVEN.USE"));
 }
 
-TEST_F(ReportSafety, AReportWithASecondHardLinkIsWrittenInPlace) {
-    // Replacing the file would leave the other name holding the old report.
-    make("KORVEN.TLC", "old calls", fs::perms(0640));
+TEST_F(ReportSafety, AReportWithASecondHardLinkIsReplacedWhileItsOtherNamesKeepTheOldOne) {
+    const std::string fresh_calls = testing_support::run_korven({}, {{"TELIX.USE", sessions(3)}, {"KORVEN.PAY", tariffs}})
+                                        .files.at("KORVEN.TLC");
+    // Longer than the new report: no byte of the old one may be left behind it.
+    const std::string old_calls(3 * fresh_calls.size(), 'o');
+    make("KORVEN.TLC", old_calls, fs::perms(0640));
     make("KORVEN.STT", "old statistics");
     fs::create_hard_link(folder / "KORVEN.TLC", folder / "calls-copy");
     fs::create_hard_link(folder / "KORVEN.STT", folder / "stats-copy");
     program_outcome outcome = run({});
     EXPECT_EQ(0, outcome.status);
-    EXPECT_EQ("", outcome.err);
-    EXPECT_TRUE(bytes("KORVEN.TLC").starts_with(call_list_header)) << bytes("KORVEN.TLC");
+    EXPECT_EQ("\nKORVEN.TLC has other names (hard links), which keep the previous report"
+              "\nKORVEN.STT has other names (hard links), which keep the previous report",
+              outcome.err);
+    EXPECT_EQ(fresh_calls, bytes("KORVEN.TLC"));
     EXPECT_TRUE(bytes("KORVEN.STT").starts_with("\r\n System 0 ")) << bytes("KORVEN.STT");
-    EXPECT_EQ(bytes("KORVEN.TLC"), bytes("calls-copy"));
-    EXPECT_EQ(bytes("KORVEN.STT"), bytes("stats-copy"));
-    EXPECT_TRUE(fs::equivalent(folder / "KORVEN.TLC", folder / "calls-copy"));
-    EXPECT_EQ(2u, fs::hard_link_count(folder / "KORVEN.STT"));
+    EXPECT_EQ(old_calls, bytes("calls-copy"));
+    EXPECT_EQ("old statistics", bytes("stats-copy"));
+    EXPECT_EQ(1u, fs::hard_link_count(folder / "KORVEN.TLC"));
     EXPECT_EQ(fs::perms(0640), mode("KORVEN.TLC"));
 }
 
@@ -355,7 +360,7 @@ TEST_F(ReportSafety, AnInterruptedRunLeavesThePreviousReports) {
         make("KORVEN.STT", "the last good statistics\r\n");
         make("KORVEN.USE", "the last kept sessions\r\n");
         make("KORVEN.TRS", "the only copy of removed sessions\r\n", fs::perms(0600));
-        // A report with a second name is copied into at the end: until then it stays whole too.
+        // A report with a second name stays whole too.
         fs::create_hard_link(folder / "KORVEN.STT", folder / "statistics-copy");
         ASSERT_EQ(0, mkfifo((folder / "live.use").c_str(), 0644));
         std::map<std::string, std::string> before = tree();
@@ -375,7 +380,7 @@ TEST_F(ReportSafety, AnInterruptedRunLeavesThePreviousReports) {
     }
 }
 
-// Named temporaries in the folder.
+// This program's temporaries in the folder.
 int named_temporaries(const fs::path& folder) {
     int count = 0;
     for (const auto& entry : fs::directory_iterator(folder)) {
@@ -384,34 +389,10 @@ int named_temporaries(const fs::path& folder) {
     return count;
 }
 
-// Starts a run of the program inside a child of this process, in `folder`, with named temporaries
-// as on a file system without O_TMPFILE; its streams are dropped.
-pid_t start_with_named_temporaries(const fs::path& folder, const std::vector<std::string>& arguments) {
-    pid_t child = fork();
-    if (child == 0) {
-        int quiet = open("/dev/null", O_WRONLY);
-        dup2(quiet, STDOUT_FILENO);
-        dup2(quiet, STDERR_FILENO);
-        rlimit no_core{0, 0};  // the signals that dump a core leave none in the folder
-        setrlimit(RLIMIT_CORE, &no_core);
-        if (chdir(folder.c_str()) != 0) {
-            _exit(120);
-        }
-        use_named_temporaries(true);
-        std::vector<const char*> argv{"korven"};
-        for (const std::string& argument : arguments) {
-            argv.push_back(argument.c_str());
-        }
-        _exit(run(static_cast<int>(argv.size()), argv.data()) & 0xff);
-    }
-    return child;
-}
-
-// The status of a child as a shell gives it: the exit status, or 128 + the signal that ended it.
-int status_of(pid_t child) {
-    int status = 0;
-    waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+// The folder's entries without this program's temporaries.
+std::map<std::string, std::string> without_temporaries(std::map<std::string, std::string> entries) {
+    std::erase_if(entries, [](const auto& entry) { return entry.first.ends_with(".tmp"); });
+    return entries;
 }
 
 class InterruptedRun : public ReportSafety {
@@ -438,23 +419,29 @@ protected:
         }
     }
 
+    pid_t start(const std::vector<int>& ignored = {}) const {
+        program_call call{arguments, "", {}};
+        call.ignored = ignored;
+        return testing_support::start_program(folder, call);
+    }
+    int status_of(pid_t child) const { return testing_support::wait_for_program(folder, child).status; }
+
     const std::string large_log = sessions(20000);
     const std::vector<std::string> arguments{"/Ulive.use", "/PKORVEN.USE"};
     std::map<std::string, std::string> before;
     int pipe = -1;
 };
 
-TEST_F(InterruptedRun, EverySignalThatEndsTheRunRemovesNamedTemporaries) {
+TEST_F(InterruptedRun, EverySignalThatEndsTheRunRemovesItsTemporaries) {
     std::vector<int> signals{SIGINT,  SIGTERM,   SIGHUP,  SIGQUIT, SIGPIPE, SIGXFSZ, SIGUSR1,  SIGUSR2,
                              SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGPWR,  SIGIO,   SIGSTKFLT};
     for (int signal_number : signals) {
         SCOPED_TRACE(strsignal(signal_number));
         lay_out();
-        pid_t child = start_with_named_temporaries(folder, arguments);
+        pid_t child = start();
         feed_half();
-        // Two reports replace their files, and a new one is made: a named temporary each. The
-        // statistics, with a second name, are copied into at the end from a temporary without a name.
-        EXPECT_EQ(3, named_temporaries(folder));
+        // Three reports replace their files (one of them with a second name), and a new one is made.
+        EXPECT_EQ(4, named_temporaries(folder));
         ASSERT_EQ(0, kill(child, signal_number));
         EXPECT_EQ(128 + signal_number, status_of(child));
         close(pipe);
@@ -463,56 +450,101 @@ TEST_F(InterruptedRun, EverySignalThatEndsTheRunRemovesNamedTemporaries) {
     }
 }
 
-TEST_F(InterruptedRun, AfterSigkillNothingIsLeftOrTheNextRunRemovesIt) {
-    // With anonymous temporaries nothing is left at all.
+TEST_F(InterruptedRun, ASignalIgnoredWhenTheRunBeganStaysIgnored) {
     lay_out();
-    pid_t child = testing_support::start_program(folder, program_call{arguments, "", {}});
+    pid_t child = start({SIGHUP});
     feed_half();
-    EXPECT_EQ(4, temporaries_open(child, folder));
-    ASSERT_EQ(0, kill(child, SIGKILL));
-    EXPECT_EQ(128 + SIGKILL, testing_support::wait_for_program(folder, child).status);
+    EXPECT_EQ(4, named_temporaries(folder));
+    ASSERT_EQ(0, kill(child, SIGHUP));
+    std::size_t half = large_log.size() / 2;
+    ASSERT_EQ(static_cast<ssize_t>(large_log.size() - half), write(pipe, large_log.data() + half, large_log.size() - half));
     close(pipe);
     pipe = -1;
-    EXPECT_EQ(before, tree());
+    EXPECT_EQ(0, status_of(child));
+    EXPECT_EQ(large_log, bytes("KORVEN.USE"));
+    EXPECT_EQ(0, named_temporaries(folder));
+}
 
-    // Named ones stay behind, and the next run removes those of processes that are gone; pid 1 lives.
-    child = start_with_named_temporaries(folder, arguments);
+TEST_F(InterruptedRun, AfterSigkillTheNextRunRemovesTheTemporariesOfNoLiveRun) {
+    lay_out();
+    pid_t child = start();
     feed_half();
+    EXPECT_EQ(4, temporaries_open(child, folder));
     ASSERT_EQ(0, kill(child, SIGKILL));
     EXPECT_EQ(128 + SIGKILL, status_of(child));
     close(pipe);
     pipe = -1;
-    EXPECT_EQ(3, named_temporaries(folder));
+    EXPECT_EQ(4, named_temporaries(folder));
+    EXPECT_EQ(before, without_temporaries(tree()));
+
+    // A temporary whose lock is held belongs to a live run, whatever process its name gives, on this
+    // machine or another: it stays. So does a file of another name.
     make("KORVEN-1-7.tmp", "a live run's");
+    make("KORVEN-notes.tmp", "the user's");
+    int live = open((folder / "KORVEN-1-7.tmp").c_str(), O_RDONLY);
+    ASSERT_GE(live, 0);
+    ASSERT_EQ(0, flock(live, LOCK_EX));
     make("TELIX.USE", sessions(3));
     program_outcome outcome = run({"/PKORVEN.USE"});
+    close(live);
     EXPECT_EQ(0, outcome.status);
-    EXPECT_EQ("", outcome.err);
-    EXPECT_EQ(1, named_temporaries(folder));
+    EXPECT_EQ("\nKORVEN.STT has other names (hard links), which keep the previous report", outcome.err);
+    EXPECT_EQ(2, named_temporaries(folder));
     EXPECT_EQ("a live run's", bytes("KORVEN-1-7.tmp"));
+    EXPECT_EQ("the user's", bytes("KORVEN-notes.tmp"));
     EXPECT_EQ(sessions(3), bytes("KORVEN.USE"));
-    EXPECT_EQ(bytes("KORVEN.STT"), bytes("statistics-copy"));
+    EXPECT_EQ("the last good statistics\r\n", bytes("statistics-copy"));
 }
 
-TEST_F(ReportSafety, AReportThatCannotBeRenamedIsCopiedIntoWhole) {
+TEST_F(InterruptedRun, ARunInAnotherProcessNamespaceLeavesALiveRunsTemporaries) {
+    lay_out();
+    pid_t child = start();
+    feed_half();
+    ASSERT_EQ(4, named_temporaries(folder));
+    // The other run may see the live one's number as no process of its own, or as one of its own.
+    program_call other{{"/Sother.stt", "/Tother.tlc", "/Uother.use"}, "", {}};
+    other.program = {"unshare", "--pid", "--fork", "--mount-proc", KORVEN_BINARY};
+    make("other.use", sessions(3));
+    program_outcome outcome = run_program(folder, other);
+    if (outcome.status != 0 && !fs::exists(folder / "other.tlc")) {
+        close(pipe);
+        pipe = -1;
+        status_of(child);
+        GTEST_SKIP() << "no process namespace can be made here: " << outcome.err;
+    }
+    EXPECT_EQ(0, outcome.status) << outcome.err;
+    EXPECT_EQ(4, named_temporaries(folder)) << "the live run's stay";
+    std::size_t half = large_log.size() / 2;
+    ASSERT_EQ(static_cast<ssize_t>(large_log.size() - half), write(pipe, large_log.data() + half, large_log.size() - half));
+    close(pipe);
+    pipe = -1;
+    EXPECT_EQ(0, status_of(child));
+    EXPECT_EQ(large_log, bytes("KORVEN.USE"));
+    EXPECT_EQ(0, named_temporaries(folder));
+}
+
+TEST_F(ReportSafety, OnlyAReportInAFolderThatMayNotBeWrittenIsWrittenInPlace) {
     if (geteuid() != 0) {
         GTEST_SKIP() << "needs root to lay out files of other owners";
     }
     constexpr uid_t nobody = 65534;
+    const std::string fresh_calls = testing_support::run_korven({"/S/dev/null"}, {{"TELIX.USE", sessions(3)}, {"KORVEN.PAY", tariffs}})
+                                        .files.at("KORVEN.TLC");
     struct {
         const char* what;
         uid_t folder_owner;  // who owns the folder (mode 0755): only they may make files in it
         uid_t file_owner;    // who owns the old call list (mode 0666)
+        bool same_file;      // the old file is written into; else it is replaced, by a file of the run's user
     } cases[] = {
-        {"a folder that may not be written", 0, nobody},
-        {"an owner that cannot be kept", nobody, 0},
+        {"a folder that may not be written", 0, nobody, true},
+        {"an owner that cannot be kept", nobody, 0, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         scratch.renew();
         make("TELIX.USE", sessions(3));
         make("KORVEN.PAY", tariffs);
-        make("KORVEN.TLC", "old calls", fs::perms(0666));
+        make("KORVEN.TLC", std::string(2 * fresh_calls.size(), 'o'), fs::perms(0666));
         ASSERT_EQ(0, chown((folder / "KORVEN.TLC").c_str(), c.file_owner, c.file_owner));
         ASSERT_EQ(0, chown(folder.c_str(), c.folder_owner, c.folder_owner));
         fs::permissions(folder, fs::perms(0755));
@@ -523,11 +555,11 @@ TEST_F(ReportSafety, AReportThatCannotBeRenamedIsCopiedIntoWhole) {
         program_outcome outcome = run_program(folder, call);
         EXPECT_EQ(0, outcome.status);
         EXPECT_EQ("", outcome.err);
-        EXPECT_TRUE(bytes("KORVEN.TLC").starts_with(call_list_header)) << bytes("KORVEN.TLC");
+        EXPECT_EQ(fresh_calls, bytes("KORVEN.TLC")) << "the new report whole, and nothing of the old one";
         struct stat new_file {};
         ASSERT_EQ(0, stat((folder / "KORVEN.TLC").c_str(), &new_file));
-        EXPECT_EQ(old_file.st_ino, new_file.st_ino) << "the same file, its bytes replaced";
-        EXPECT_EQ(c.file_owner, new_file.st_uid);
+        EXPECT_EQ(c.same_file, old_file.st_ino == new_file.st_ino);
+        EXPECT_EQ(c.same_file ? c.file_owner : nobody, new_file.st_uid);
         EXPECT_EQ(0, named_temporaries(folder));
         ASSERT_EQ(0, chown(folder.c_str(), 0, 0));
     }

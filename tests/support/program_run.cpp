@@ -88,6 +88,11 @@ pid_t start_program(const fs::path& folder, const program_call& call) {
             rlimit limit{static_cast<rlim_t>(call.file_size_limit), static_cast<rlim_t>(call.file_size_limit)};
             setrlimit(RLIMIT_FSIZE, &limit);
         }
+        for (int signal_number : call.ignored) {
+            signal(signal_number, SIG_IGN);
+        }
+        rlimit no_core{0, 0};  // the signals that dump a core leave none in the folder
+        setrlimit(RLIMIT_CORE, &no_core);
         if (call.address_space_limit >= 0) {
             rlimit limit{static_cast<rlim_t>(call.address_space_limit), static_cast<rlim_t>(call.address_space_limit)};
             setrlimit(RLIMIT_AS, &limit);

@@ -22,6 +22,7 @@ struct program_call {
     long file_size_limit = -1;             // bytes a file may grow to, writes beyond failing; -1 for no limit
     long address_space_limit = -1;         // bytes of memory the program may map; -1 for no limit
     int user = -1;                         // the user and group the program runs as; -1 for this one
+    std::vector<int> ignored{};            // signals the program starts with ignored, as under nohup
     // The words that start the program, before the arguments: a launcher and its words may come
     // before the program's path, the first word is looked up in PATH. Empty for the program built
     // beside the tests.

@@ -8,6 +8,7 @@
 #include <new>
 #include <string>
 
+#include "base/losses.h"
 #include "base/memory.h"
 #include "run/run.h"
 #include "support/scratch_folder.h"
@@ -98,7 +99,7 @@ TEST_F(TariffMemory, ARowThatMemoryCannotHoldIsSaidAndCounted) {
     testing::internal::CaptureStderr();
     load_tariffs(path.c_str());
     EXPECT_EQ("\nNot enough memory for tariff line 1: its calls cost 0.00", testing::internal::GetCapturedStderr());
-    EXPECT_EQ(1, tariffs.rows_lost);
+    EXPECT_EQ(1, losses_of(lost_tariff_row));
     int rows = 0;
     for (const tariff_entry* row = tariffs.tariff_list; row != nullptr; row = row->next) {
         ++rows;
@@ -122,6 +123,8 @@ TEST(TariffRowLost, TheRunEndsWithStatus1) {
     for (long nth = 1; nth <= 40; ++nth) {
         SCOPED_TRACE("allocation " + std::to_string(nth));
         reset_memory_state();
+        testing_support::write_file("KORVEN.TLC", "the previous call list\r\n");
+        testing_support::write_file("KORVEN.STT", "the previous statistics\r\n");
         testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();
         fail_allocation(nth, failure_mode::once);
@@ -131,7 +134,11 @@ TEST(TariffRowLost, TheRunEndsWithStatus1) {
         if (err.find("\nNot enough memory for tariff line 1: its calls cost 0.00") != std::string::npos) {
             ++lost;
             EXPECT_EQ(1, status);
-            EXPECT_NE(std::string::npos, testing_support::read_file("KORVEN.TLC").find("00:07:10   0.00"));
+            // The call list shows costs, which would be 0.00: it keeps its previous contents. The
+            // statistics show none and are written.
+            EXPECT_NE(std::string::npos, err.find("\nError writing KORVEN.TLC"));
+            EXPECT_EQ("the previous call list\r\n", testing_support::read_file("KORVEN.TLC"));
+            EXPECT_TRUE(testing_support::read_file("KORVEN.STT").starts_with("\r\n Board "));
         }
     }
     reset_memory_state();
