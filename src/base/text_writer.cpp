@@ -22,6 +22,7 @@ struct write_failure_state {
     long countdown;     // writes left before the one that fails; 0 when disarmed
     int error;          // the errno it fails with
     bool from_then_on;  // every later write fails too
+    long failed;        // writes made to fail
 };
 
 write_failure_state write_failure{};
@@ -37,6 +38,7 @@ bool this_write_fails() {
     if (!write_failure.from_then_on) {
         write_failure.countdown = 0;
     }
+    ++write_failure.failed;
     return true;
 }
 
@@ -116,7 +118,9 @@ bool write_every_byte(int fd, const char* bytes, std::size_t length) {
     return true;
 }
 
-void fail_write(long nth, int error, bool from_then_on) { write_failure = {nth, error, from_then_on}; }
+void fail_write(long nth, int error, bool from_then_on) { write_failure = {nth, error, from_then_on, 0}; }
+
+long writes_failed() { return write_failure.failed; }
 
 bool is_open(const text_writer& writer) { return writer.fd >= 0; }
 

@@ -48,7 +48,9 @@ long write_some(int fd, const char* bytes, std::size_t length);
 /// Every byte written, or false once a write fails.
 bool write_every_byte(int fd, const char* bytes, std::size_t length);
 /// Makes the Nth write(2) from now on fail with `error` (ENOSPC, EIO), and every later one when
-/// `from_then_on`; N = 0 disarms. For tests.
+/// `from_then_on`; N = 0 disarms, and zeroes the count of writes failed. For tests.
 void fail_write(long nth, int error, bool from_then_on);
+/// Writes that were made to fail since fail_write armed them.
+long writes_failed();
 
 }  // namespace korven

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/files.h"
+#include "base/losses.h"
 #include "base/memory.h"
 #include "base/messages.h"
 
@@ -63,12 +64,22 @@ unsigned char switch_key(const char* argument, const char*& value) {
     return static_cast<unsigned char>(argument[1]);
 }
 
+// A copy of a path of the command line. When memory cannot hold it, the file it names is not the one
+// read or written: the run is no success then.
+char* copy_of_path(const char* value) {
+    char* path = _dup_chaine(value);
+    if (path == nullptr) {
+        note_loss(lost_report);
+    }
+    return path;
+}
+
 // `value` is where the path begins, behind the key.
 void apply_switch(const switch_row& row, const char* value, run_settings& settings) {
     if (row.path != nullptr) {
         char*& path = settings.*row.path;
         release_memory(path);
-        path = _dup_chaine(value);
+        path = copy_of_path(value);
     }
     settings.split_enabled |= (row.flags & split_flag) != 0;
     settings.manual_mode |= (row.flags & manual_flag) != 0;
@@ -80,6 +91,7 @@ void apply_switch(const switch_row& row, const char* value, run_settings& settin
 void take_switch(const char* given, run_settings& settings) {
     char* argument = _dup_chaine(given);
     if (argument == nullptr) {
+        note_loss(lost_report);  // what the switch asked for is not done
         return;
     }
     if (argument[0] != '/') {
@@ -236,7 +248,7 @@ bool take_path(const option_row& row, const char* argument, const char* value, r
     }
     char*& path = settings.*row.path;
     release_memory(path);
-    path = _dup_chaine(value);
+    path = copy_of_path(value);
     return true;
 }
 

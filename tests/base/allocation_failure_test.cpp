@@ -52,7 +52,10 @@ protected:
         }
         // So does a tariff row that memory could not hold: the costs of its calls are missing.
         bool tariff_row_lost = result.err.find("\nNot enough memory for tariff line") != std::string::npos;
-        EXPECT_EQ(report_left_out || tariff_row_lost ? 1 : 0, result.status);
+        // So does a switch that memory could not hold: the file it names is not the one written. The
+        // first allocations are the two switches', each copied, then its path.
+        bool switch_lost = nth <= 4;
+        EXPECT_EQ(report_left_out || tariff_row_lost || switch_lost ? 1 : 0, result.status);
         if (result.out.starts_with("\nNot enough memory")) {
             EXPECT_FALSE(result.files.contains("KORVEN.STT")) << "statistics without a system are left out";
         }

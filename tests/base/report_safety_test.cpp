@@ -13,7 +13,9 @@
 #include <csignal>
 #include <filesystem>
 #include <functional>
+#include <iostream>
 #include <map>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,6 +24,7 @@
 #include "run/run.h"
 #include "support/program_run.h"
 #include "support/scratch_folder.h"
+#include "support/seeded.h"
 #include "support/whole_file.h"
 #include "support/whole_run.h"
 
@@ -521,6 +524,49 @@ TEST_F(InterruptedRun, ARunInAnotherProcessNamespaceLeavesALiveRunsTemporaries) 
     EXPECT_EQ(0, status_of(child));
     EXPECT_EQ(large_log, bytes("KORVEN.USE"));
     EXPECT_EQ(0, named_temporaries(folder));
+}
+
+TEST_F(ReportSafety, SigkillAtAnyInstantLeavesEachReportOldOrWholeNew) {
+    const std::vector<std::string> arguments{"/PKORVEN.USE", "/DKORVEN.TRS", "--csv=calls.csv", "--html=page.html"};
+    const std::vector<std::string> reports{"KORVEN.TLC", "KORVEN.STT", "KORVEN.USE", "KORVEN.TRS", "calls.csv",
+                                           "page.html"};
+    const std::string log = sessions(60000);
+    make("TELIX.USE", log);
+    auto lay_out_old_reports = [&] {
+        for (const std::string& report : reports) {
+            make(report, "the old " + report + "\r\n");
+        }
+    };
+    // What a run that is left alone writes, and how long it takes.
+    auto started = std::chrono::steady_clock::now();
+    ASSERT_EQ(0, run(arguments).status);
+    auto whole_run = std::chrono::steady_clock::now() - started;
+    std::map<std::string, std::string> fresh = tree();
+
+    std::mt19937 random = testing_support::seeded(26);
+    std::uniform_int_distribution<long> instant(0, std::chrono::duration_cast<std::chrono::microseconds>(whole_run).count());
+    int killed_with_new_reports = 0;
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        lay_out_old_reports();
+        pid_t child = testing_support::start_program(folder, program_call{arguments, "", {}});
+        long after = instant(random);
+        std::this_thread::sleep_for(std::chrono::microseconds(after));
+        kill(child, SIGKILL);
+        testing_support::wait_for_program(folder, child);
+        std::map<std::string, std::string> left = without_temporaries(tree());
+        int renewed = 0;
+        for (const std::string& report : reports) {
+            SCOPED_TRACE(report + ", killed after " + std::to_string(after) + " us");
+            bool old = left[report] == "the old " + report + "\r\n";
+            EXPECT_TRUE(old || left[report] == fresh[report]) << left[report].substr(0, 100);
+            renewed += old ? 0 : 1;
+        }
+        killed_with_new_reports += renewed > 0 && renewed < static_cast<int>(reports.size()) ? 1 : 0;
+    }
+    // The next run leaves no temporary of the killed ones.
+    ASSERT_EQ(0, run(arguments).status);
+    EXPECT_EQ(fresh, tree());
+    std::cout << killed_with_new_reports << " of 50 runs were killed while the reports took their places\n";
 }
 
 TEST_F(ReportSafety, OnlyAReportInAFolderThatMayNotBeWrittenIsWrittenInPlace) {
