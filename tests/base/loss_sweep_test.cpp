@@ -19,6 +19,7 @@ namespace {
 
 using testing_support::run_korven;
 using testing_support::run_result;
+using testing_support::without_time_written;
 
 std::string example(const char* name) {
     return testing_support::read_file(std::filesystem::path(KORVEN_SOURCE_DIR) / "examples" / name);
@@ -26,11 +27,11 @@ std::string example(const char* name) {
 
 // Every report and table at once.
 const std::vector<std::string> every_report{
-    "/PKORVEN.USE",        "/DKORVEN.TRS",           "--csv=calls.csv", "--transfers=transfers.csv",
-    "--html=page.html",    "--json=run.json",        "--systems=systems.csv",
-    "--monthly",           "--yearly",               "--top=3"};
-const std::vector<std::string> reports{"KORVEN.TLC", "KORVEN.STT",    "KORVEN.USE", "KORVEN.TRS",  "calls.csv",
-                                       "transfers.csv", "page.html", "run.json",   "systems.csv"};
+    "/PKORVEN.USE",     "/DKORVEN.TRS",    "--csv=calls.csv",       "--transfers=transfers.csv",
+    "--html=page.html", "--json=run.json", "--systems=systems.csv", "--monthly",
+    "--yearly",         "--top=3"};
+const std::vector<std::string> reports{"KORVEN.TLC",    "KORVEN.STT", "KORVEN.USE", "KORVEN.TRS", "calls.csv",
+                                       "transfers.csv", "page.html",  "run.json",   "systems.csv"};
 
 std::string previous(const std::string& report) { return "the previous " + report + "\r\n"; }
 
@@ -54,14 +55,17 @@ protected:
             EXPECT_FALSE(name.ends_with(".tmp")) << "a temporary left behind: " << name;
         }
         if (result.status == 0) {
-            EXPECT_TRUE(reference.files == result.files) << "status 0, yet a file differs; it said:" << result.err;
+            EXPECT_TRUE(without_time_written(reference.files) == without_time_written(result.files))
+                << "status 0, yet a file differs; it said:" << result.err;
             EXPECT_EQ(reference.out, result.out) << "status 0, yet the tables differ";
             return;
         }
         EXPECT_EQ(1, result.status) << result.err;
+        std::map<std::string, std::string> written = without_time_written(result.files);
+        std::map<std::string, std::string> expected = without_time_written(reference.files);
         for (const std::string& report : reports) {
-            const std::string& bytes = result.files.at(report);
-            EXPECT_TRUE(bytes == previous(report) || bytes == reference.files.at(report))
+            const std::string& bytes = written.at(report);
+            EXPECT_TRUE(bytes == previous(report) || bytes == expected.at(report))
                 << report << " is neither its previous contents nor the whole new report:\n"
                 << bytes.substr(0, 200);
         }

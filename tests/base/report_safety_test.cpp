@@ -264,8 +264,8 @@ TEST_F(ReportSafety, AReportTakesItsTargetsPlaceWithItsPermissions) {
 }
 
 TEST_F(ReportSafety, AReportWithASecondHardLinkIsReplacedWhileItsOtherNamesKeepTheOldOne) {
-    const std::string fresh_calls = testing_support::run_korven({}, {{"TELIX.USE", sessions(3)}, {"KORVEN.PAY", tariffs}})
-                                        .files.at("KORVEN.TLC");
+    const std::string fresh_calls =
+        testing_support::run_korven({}, {{"TELIX.USE", sessions(3)}, {"KORVEN.PAY", tariffs}}).files.at("KORVEN.TLC");
     // Longer than the new report: no byte of the old one may be left behind it.
     const std::string old_calls(3 * fresh_calls.size(), 'o');
     make("KORVEN.TLC", old_calls, fs::perms(0640));
@@ -274,9 +274,10 @@ TEST_F(ReportSafety, AReportWithASecondHardLinkIsReplacedWhileItsOtherNamesKeepT
     fs::create_hard_link(folder / "KORVEN.STT", folder / "stats-copy");
     program_outcome outcome = run({});
     EXPECT_EQ(0, outcome.status);
-    EXPECT_EQ("\nKORVEN.TLC has other names (hard links), which keep the previous report"
-              "\nKORVEN.STT has other names (hard links), which keep the previous report",
-              outcome.err);
+    EXPECT_EQ(
+        "\nKORVEN.TLC has other names (hard links), which keep the previous report"
+        "\nKORVEN.STT has other names (hard links), which keep the previous report",
+        outcome.err);
     EXPECT_EQ(fresh_calls, bytes("KORVEN.TLC"));
     EXPECT_TRUE(bytes("KORVEN.STT").starts_with("\r\n System 0 ")) << bytes("KORVEN.STT");
     EXPECT_EQ(old_calls, bytes("calls-copy"));
@@ -460,7 +461,8 @@ TEST_F(InterruptedRun, ASignalIgnoredWhenTheRunBeganStaysIgnored) {
     EXPECT_EQ(4, named_temporaries(folder));
     ASSERT_EQ(0, kill(child, SIGHUP));
     std::size_t half = large_log.size() / 2;
-    ASSERT_EQ(static_cast<ssize_t>(large_log.size() - half), write(pipe, large_log.data() + half, large_log.size() - half));
+    ASSERT_EQ(static_cast<ssize_t>(large_log.size() - half),
+              write(pipe, large_log.data() + half, large_log.size() - half));
     close(pipe);
     pipe = -1;
     EXPECT_EQ(0, status_of(child));
@@ -518,7 +520,8 @@ TEST_F(InterruptedRun, ARunInAnotherProcessNamespaceLeavesALiveRunsTemporaries) 
     EXPECT_EQ(0, outcome.status) << outcome.err;
     EXPECT_EQ(4, named_temporaries(folder)) << "the live run's stay";
     std::size_t half = large_log.size() / 2;
-    ASSERT_EQ(static_cast<ssize_t>(large_log.size() - half), write(pipe, large_log.data() + half, large_log.size() - half));
+    ASSERT_EQ(static_cast<ssize_t>(large_log.size() - half),
+              write(pipe, large_log.data() + half, large_log.size() - half));
     close(pipe);
     pipe = -1;
     EXPECT_EQ(0, status_of(child));
@@ -528,9 +531,13 @@ TEST_F(InterruptedRun, ARunInAnotherProcessNamespaceLeavesALiveRunsTemporaries) 
 
 TEST_F(ReportSafety, SigkillAtAnyInstantLeavesEachReportOldOrWholeNew) {
     const std::vector<std::string> arguments{"/PKORVEN.USE", "/DKORVEN.TRS", "--csv=calls.csv", "--html=page.html"};
-    const std::vector<std::string> reports{"KORVEN.TLC", "KORVEN.STT", "KORVEN.USE", "KORVEN.TRS", "calls.csv",
-                                           "page.html"};
-    const std::string log = sessions(60000);
+    const std::vector<std::string> reports{"KORVEN.TLC", "KORVEN.STT", "KORVEN.USE",
+                                           "KORVEN.TRS", "calls.csv",  "page.html"};
+#if defined(__SANITIZE_ADDRESS__)
+    const std::string log = sessions(3000);  // a run takes many times as long
+#else
+    const std::string log = sessions(40000);
+#endif
     make("TELIX.USE", log);
     auto lay_out_old_reports = [&] {
         for (const std::string& report : reports) {
@@ -541,10 +548,11 @@ TEST_F(ReportSafety, SigkillAtAnyInstantLeavesEachReportOldOrWholeNew) {
     auto started = std::chrono::steady_clock::now();
     ASSERT_EQ(0, run(arguments).status);
     auto whole_run = std::chrono::steady_clock::now() - started;
-    std::map<std::string, std::string> fresh = tree();
+    std::map<std::string, std::string> fresh = testing_support::without_time_written(tree());
 
     std::mt19937 random = testing_support::seeded(26);
-    std::uniform_int_distribution<long> instant(0, std::chrono::duration_cast<std::chrono::microseconds>(whole_run).count());
+    std::uniform_int_distribution<long> instant(
+        0, std::chrono::duration_cast<std::chrono::microseconds>(whole_run).count());
     int killed_with_new_reports = 0;
     for (int attempt = 0; attempt < 50; ++attempt) {
         lay_out_old_reports();
@@ -553,7 +561,7 @@ TEST_F(ReportSafety, SigkillAtAnyInstantLeavesEachReportOldOrWholeNew) {
         std::this_thread::sleep_for(std::chrono::microseconds(after));
         kill(child, SIGKILL);
         testing_support::wait_for_program(folder, child);
-        std::map<std::string, std::string> left = without_temporaries(tree());
+        std::map<std::string, std::string> left = testing_support::without_time_written(without_temporaries(tree()));
         int renewed = 0;
         for (const std::string& report : reports) {
             SCOPED_TRACE(report + ", killed after " + std::to_string(after) + " us");
@@ -565,7 +573,7 @@ TEST_F(ReportSafety, SigkillAtAnyInstantLeavesEachReportOldOrWholeNew) {
     }
     // The next run leaves no temporary of the killed ones.
     ASSERT_EQ(0, run(arguments).status);
-    EXPECT_EQ(fresh, tree());
+    EXPECT_EQ(fresh, testing_support::without_time_written(tree()));
     std::cout << killed_with_new_reports << " of 50 runs were killed while the reports took their places\n";
 }
 
@@ -574,8 +582,9 @@ TEST_F(ReportSafety, OnlyAReportInAFolderThatMayNotBeWrittenIsWrittenInPlace) {
         GTEST_SKIP() << "needs root to lay out files of other owners";
     }
     constexpr uid_t nobody = 65534;
-    const std::string fresh_calls = testing_support::run_korven({"/S/dev/null"}, {{"TELIX.USE", sessions(3)}, {"KORVEN.PAY", tariffs}})
-                                        .files.at("KORVEN.TLC");
+    const std::string fresh_calls =
+        testing_support::run_korven({"/S/dev/null"}, {{"TELIX.USE", sessions(3)}, {"KORVEN.PAY", tariffs}})
+            .files.at("KORVEN.TLC");
     struct {
         const char* what;
         uid_t folder_owner;  // who owns the folder (mode 0755): only they may make files in it

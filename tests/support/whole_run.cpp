@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <regex>
 
 #include "run/run.h"
 #include "support/scratch_folder.h"
@@ -74,6 +75,15 @@ run_result run_korven(const std::vector<std::string>& arguments, const std::map<
         }
     }
     return result;
+}
+
+std::map<std::string, std::string> without_time_written(std::map<std::string, std::string> files) {
+    static const std::regex written(R"( on \d{4}-\d\d-\d\d \d\d:\d\d from the usage log )");
+    for (auto& [name, bytes] : files) {
+        bytes = std::regex_replace(bytes, written, " on (the time written) from the usage log ",
+                                   std::regex_constants::format_first_only);
+    }
+    return files;
 }
 
 std::string crlf(const std::string& text) {

@@ -22,4 +22,8 @@ run_result run_korven(const std::vector<std::string>& arguments, const std::map<
 /// The text with a carriage return before every line feed, as the program writes files.
 std::string crlf(const std::string& text);
 
+/// The files with the minute each page says it was written at ("on YYYY-MM-DD HH:MM from") blanked, so
+/// that two runs a minute apart compare equal.
+std::map<std::string, std::string> without_time_written(std::map<std::string, std::string> files);
+
 }  // namespace korven::testing_support
