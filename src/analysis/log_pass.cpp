@@ -16,7 +16,7 @@ static_assert(line_buffer_size - 1 < read_block_size, "a piece of the log must f
 
 bool analyse_log(const run_settings& settings) {
     analysis.settings = settings;
-    if (!open_for_reading(analysis.log, settings.log_path, default_log_name)) {
+    if (!open_for_reading(analysis.log, settings.log_path, default_log_name, "/U")) {
         return false;
     }
     protect_usage_log(analysis.log);

@@ -32,8 +32,7 @@ inline constexpr char option_needs_count[] = "\nRefusing %s: the option needs a 
 inline constexpr char undated_calls[] = "\nCalls outside the period because their date cannot be read: %ld";
 inline constexpr char unknown_option[] = "\nRefusing %s: no such option, did you mean %s?";
 inline constexpr char cannot_write[] = "\nCannot write %s: %s";
-inline constexpr char default_in_other_case[] =
-    "\nNo %s here: reading %s, the one file of that name in another letter case";
+inline constexpr char default_in_other_case[] = "\n%s is here: korven %s%s reads it";
 // The summary of the run, on the standard error stream after everything else.
 inline constexpr char summary_heading[] = "\nSummary of the run";
 inline constexpr char summary_calls[] = "\n  Calls reported (%s): %ld, online %s, cost %s";
