@@ -67,7 +67,9 @@ bool open_given_report(text_writer& writer, const char* path) {
 
 }  // namespace
 
-bool open_for_writing(text_writer& writer, const char* path, const char* default_name) {
+namespace {
+
+bool open_switch_report(text_writer& writer, const char* path, const char* default_name) {
     if (path != nullptr) {
         if (open_given_report(writer, path)) {
             return true;
@@ -85,6 +87,19 @@ bool open_for_writing(text_writer& writer, const char* path, const char* default
     print_error(msg::cannot_open_default, default_name);
     ++files.reports_lost;
     return false;
+}
+
+}  // namespace
+
+bool open_for_writing(text_writer& writer, const char* path, const char* default_name) {
+    // A switch that names the standard output (/T/dev/stdout) leaves Done, the /x lines and manual
+    // mode on the standard output, where they have always been; only an option of ours moves them.
+    bool console_on_output = console_stream() == stdout;
+    bool opened = open_switch_report(writer, path, default_name);
+    if (console_on_output) {
+        keep_console_on_output();
+    }
+    return opened;
 }
 
 bool open_export_for_writing(text_writer& writer, const char* path) {

@@ -29,6 +29,8 @@ std::FILE* console_stream() { return console.on_error ? stderr : stdout; }
 
 void move_console_to_error() { console.on_error = true; }
 
+void keep_console_on_output() { console.on_error = false; }
+
 // Whatever went to the standard output through stdio counts, not only print_out.
 bool console_failed() { return console.failed || std::ferror(stdout) != 0; }
 

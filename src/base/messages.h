@@ -98,9 +98,10 @@ void print_error(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void print_out(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 /// Where print_out prints: the standard output stream, or the standard error stream once a report
-/// is written through the standard output (the data then stays clean).
+/// of an option of ours is written through the standard output (the data then stays clean).
 std::FILE* console_stream();
 void move_console_to_error();
+void keep_console_on_output();
 /// Whether a print_out, or any write to stdout, failed since the last clear (it cannot be written).
 bool console_failed();
 void clear_console_failure();

@@ -279,13 +279,13 @@ TEST_F(ReportSafety, AReportWithASecondHardLinkIsWrittenInPlace) {
 
 TEST_F(ReportSafety, AStandardStreamIsWrittenInPlace) {
     // The standard output is a file here, which the report writes through the program's own
-    // descriptor: the call list is the whole of it, and Done goes to the standard error stream.
-    // Were the file replaced, the report would have gone to a file that is no more.
+    // descriptor: the call list and then Done, which does not write over its first bytes. Were
+    // the file replaced, the report would have gone to a file that is no more.
     program_outcome outcome = run({"/T/dev/stdout"});
     EXPECT_EQ(0, outcome.status);
     EXPECT_TRUE(outcome.out.starts_with(call_list_header)) << outcome.out;
-    EXPECT_TRUE(outcome.out.ends_with("  0.95")) << outcome.out;
-    EXPECT_EQ("\nDone\n", outcome.err);
+    EXPECT_TRUE(outcome.out.ends_with("  0.95\nDone\n")) << outcome.out;
+    EXPECT_EQ("", outcome.err);
     EXPECT_FALSE(fs::exists(folder / "KORVEN.TLC"));
 }
 
