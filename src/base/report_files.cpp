@@ -85,9 +85,7 @@ bool is_standard_stream(const file_identity& file) {
     return false;
 }
 
-// Whether two paths are one name when ASCII letters are compared without their case: on a file
-// system that ignores case (FAT, exFAT, SMB, casefolded ext4) they name one file, whether it exists yet
-// or not.
+// Whether two names are one when ASCII letters are compared without their case.
 bool same_name_in_any_case(const char* a, const char* b) {
     auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
     for (; lower(*a) == lower(*b); ++a, ++b) {
@@ -98,22 +96,41 @@ bool same_name_in_any_case(const char* a, const char* b) {
     return false;
 }
 
-bool names_input(const file_identity& file, const char* target, const input_file& input) {
-    return same_file(file, input.file) || (target[0] != '\0' && same_name_in_any_case(target, input.name));
+// Whether two resolved report paths name one file, whether it exists yet or not: the same name in one
+// folder (the same folder by device and inode), or, in a folder that folds case (FAT, exFAT, SMB,
+// casefolded ext4, always on Windows), the same name in other letter case.
+bool same_report_path(const char* a, const char* b) {
+    const char* name_a = std::strrchr(a, path_separator[0]);
+    const char* name_b = std::strrchr(b, path_separator[0]);
+    if (name_a == nullptr || name_b == nullptr || !same_name_in_any_case(name_a, name_b)) {
+        return false;
+    }
+    char folder_a[temporary_path_size];
+    char folder_b[temporary_path_size];
+    folder_of(a, folder_a, sizeof folder_a);
+    folder_of(b, folder_b, sizeof folder_b);
+    file_status status_a{};
+    file_status status_b{};
+    if (!status_of_path(folder_a, status_a) || !status_of_path(folder_b, status_b) ||
+        !same_file(status_a.identity, status_b.identity)) {
+        return std::strcmp(a, b) == 0;
+    }
+    return std::strcmp(name_a, name_b) == 0 || !folder_keeps_case_apart(folder_a);
 }
 
 // Why a report may not be written to this file or path, if it may not. `target` is empty for a
-// device or a pipe, which is compared by its identity alone.
+// device or a pipe, which is compared by its identity alone. An input is compared by its identity
+// alone: in a folder that folds case, its name in other letter case opens the input itself.
 report_opening refusal_for(const file_identity& file, const char* target) {
-    if (names_input(file, target, files.usage_log)) {
+    if (same_file(file, files.usage_log.file)) {
         return report_opening::usage_log;
     }
-    if (names_input(file, target, files.tariff_file)) {
+    if (same_file(file, files.tariff_file.file)) {
         return report_opening::tariff_file;
     }
     for (std::size_t i = 0; i < files.report_count; ++i) {
         const report_identity& earlier = files.reports[i];
-        if (same_file(file, earlier.file) || (target[0] != '\0' && same_name_in_any_case(target, earlier.target))) {
+        if (same_file(file, earlier.file) || (target[0] != '\0' && same_report_path(target, earlier.target))) {
             return report_opening::earlier_report;
         }
     }
