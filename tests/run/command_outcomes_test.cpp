@@ -90,6 +90,39 @@ TEST_F(CommandOutcomes, AnUnknownOptionIsRefusedBeforeAnythingIsReadOrWritten) {
     }
 }
 
+// Each argument is a switch or an option of its own: an option never takes the next one as its value
+// when that begins with "/" or "-"; every refusal is said; --version is done alone.
+TEST_F(CommandOutcomes, NoOptionSwallowsTheNextArgument) {
+    const std::string version = "korven " KORVEN_TEST_VERSION "\nMIT License, Copyright (c) 2026 KORVEN developers\n";
+    struct {
+        std::vector<std::string> arguments;
+        int status;
+        std::string out;
+        std::string err;
+    } cases[] = {
+        {{"--tariffs", "/Tcalls.tlc"}, 2, "", "\n--tariffs needs a value, as in --tariffs=FILE"},
+        {{"--csv", "--monthly"}, 2, "", "\n--csv needs a value, as in --csv=FILE"},
+        {{"--from", "/UL.USE"}, 2, "", "\n--from needs a value, as in --from=DATE"},
+        {{"--tp=1991"}, 2, "", "\nRefusing --tp=1991: no such option, did you mean --to?"},
+        {{"--top=0", "--sort=size"},
+         2,
+         "",
+         "\nRefusing --top=0: the option needs a whole number above zero, as in --top=N"
+         "\nRefusing --sort=size: the option takes one of cost, time, calls, name"},
+        {{"--version", "--bogus"}, 0, version, ""},
+    };
+    write("calls.tlc", "old calls");
+    auto before = folder_files(folder);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.front() + " " + c.arguments.back());
+        auto outcome = run_program(folder, with(c.arguments));
+        EXPECT_EQ(c.status, outcome.status);
+        EXPECT_EQ(c.out, outcome.out);
+        EXPECT_EQ(c.err, outcome.err);
+        EXPECT_EQ(before, folder_files(folder)) << "nothing is read or written";
+    }
+}
+
 TEST_F(CommandOutcomes, EveryWayOfNamingTheTariffFilePricesTheCall) {
     const std::vector<std::string> cases[] = {
         {"/$RATES.PAY"},         {"/\x9CRATES.PAY"},         {"/\xC2\xA3RATES.PAY"},
