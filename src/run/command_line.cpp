@@ -132,9 +132,9 @@ enum class option_kind {
     last_day,   // =DATE: the period ends on the last day the date names
 };
 
-using option_field = std::variant<bool run_settings::*, char* run_settings::*, long run_settings::*, period run_settings::*,
-                                  html_calls_rule run_settings::*, csv_dialect run_settings::*,
-                                  system_order run_settings::*>;
+using option_field =
+    std::variant<bool run_settings::*, char * run_settings::*, long run_settings::*, period run_settings::*,
+                 html_calls_rule run_settings::*, csv_dialect run_settings::*, system_order run_settings::*>;
 
 struct option_row {
     std::string_view name;    // as written, with its two hyphens
@@ -159,7 +159,8 @@ const option_row option_table[] = {
      "a web page with the calls and charts (- for standard output)"},
     {"--html-calls", option_kind::choice, &run_settings::html_calls, "all|none",
      "every call on the page, or none (default: all up to 2,000)"},
-    {"--currency", option_kind::text, &run_settings::currency, "TEXT", "the currency shown with every cost of the page"},
+    {"--currency", option_kind::text, &run_settings::currency, "TEXT",
+     "the currency shown with every cost of the page"},
     {"--check-tariffs", option_kind::word, &run_settings::check_tariffs, "", "only say how the tariff file reads"},
     {"--tariffs", option_kind::file, &run_settings::tariff_path, "FILE", "the tariff file, as /$FILE"},
     {"--summary", option_kind::word, &run_settings::summary, "",
@@ -173,8 +174,7 @@ const option_row option_table[] = {
     {"--yearly", option_kind::word, &run_settings::yearly, "", "the totals year by year after the run"},
     {"--top", option_kind::number, &run_settings::top_count, "N",
      "the N systems of most cost and of most online time after the run"},
-    {"--sort", option_kind::choice, &run_settings::order, "cost|time|calls|name",
-     "the order of --systems and --top"},
+    {"--sort", option_kind::choice, &run_settings::order, "cost|time|calls|name", "the order of --systems and --top"},
 };
 
 // The forms that ask for the usage alone, beside --help.
@@ -280,7 +280,7 @@ bool take_value(const option_row& row, const char* argument, const char* value, 
             }
             [[fallthrough]];
         case option_kind::file: {
-            char*& text = settings.*std::get<char* run_settings::*>(row.field);
+            char*& text = settings.*std::get<char * run_settings::*>(row.field);
             release_memory(text);
             text = _dup_chaine(value);
             return true;
@@ -415,9 +415,9 @@ void release_settings(run_settings& settings) {
         }
     }
     for (const option_row& row : option_table) {
-        if (const auto* text = std::get_if<char* run_settings::*>(&row.field)) {
+        if (const auto* text = std::get_if<char * run_settings::*>(&row.field)) {
             release_memory(settings.**text);
-            settings.**text = nullptr;
+            settings.** text = nullptr;
         }
     }
     settings = run_settings{};

@@ -206,22 +206,41 @@ TEST_F(ReportSafety, NamesInOtherLetterCaseAreOneFileOnlyWhereTheFolderFoldsCase
         std::string err_where_case_folds;  // "" where the names are one file and the case does not hold
         std::vector<const char*> written;  // the reports made where the folder keeps case apart
     } cases[] = {
-        {"two new reports", nullptr, {"/Tcalls.tlc", "/SCALLS.TLC"}, "",
-         "\nRefusing to write two reports to CALLS.TLC\nTrying default KORVEN.STT", {"calls.tlc", "CALLS.TLC"}},
-        {"a report named as a default report", nullptr, {"/Skorven.Tlc"}, "",
-         "\nRefusing to write two reports to korven.Tlc\nTrying default KORVEN.STT", {"KORVEN.TLC", "korven.Tlc"}},
-        {"the kept sessions named as the default removed ones", nullptr, {"/Pkorven.trs"}, "",
-         "\nRefusing to write two reports to KORVEN.TRS\nCannot open default KORVEN.TRS", {"korven.trs", "KORVEN.TRS"}},
+        {"two new reports",
+         nullptr,
+         {"/Tcalls.tlc", "/SCALLS.TLC"},
+         "",
+         "\nRefusing to write two reports to CALLS.TLC\nTrying default KORVEN.STT",
+         {"calls.tlc", "CALLS.TLC"}},
+        {"a report named as a default report",
+         nullptr,
+         {"/Skorven.Tlc"},
+         "",
+         "\nRefusing to write two reports to korven.Tlc\nTrying default KORVEN.STT",
+         {"KORVEN.TLC", "korven.Tlc"}},
+        {"the kept sessions named as the default removed ones",
+         nullptr,
+         {"/Pkorven.trs"},
+         "",
+         "\nRefusing to write two reports to KORVEN.TRS\nCannot open default KORVEN.TRS",
+         {"korven.trs", "KORVEN.TRS"}},
         {"the usage log", nullptr, {"/Ptelix.use"}, "", "", {"telix.use"}},
         {"the tariff file", nullptr, {"/Tkorven.pay"}, "", "", {"korven.pay"}},
-        {"a usage log of the default kept name", [](const fs::path& at) { fs::rename(at / "TELIX.USE", at / "korven.use"); },
-         {"/Ukorven.use", "/P"}, "\nCannot open  file\nTrying default KORVEN.USE", "", {"KORVEN.USE"}},
+        {"a usage log of the default kept name",
+         [](const fs::path& at) { fs::rename(at / "TELIX.USE", at / "korven.use"); },
+         {"/Ukorven.use", "/P"},
+         "\nCannot open  file\nTrying default KORVEN.USE",
+         "",
+         {"KORVEN.USE"}},
         {"two folders of names in other case",
          [](const fs::path& at) {
              fs::create_directory(at / "Logs");
              fs::create_directory(at / "logs");
          },
-         {"/TLogs/r.tlc", "/Slogs/R.TLC"}, "", "", {"Logs/r.tlc", "logs/R.TLC"}},
+         {"/TLogs/r.tlc", "/Slogs/R.TLC"},
+         "",
+         "",
+         {"Logs/r.tlc", "logs/R.TLC"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

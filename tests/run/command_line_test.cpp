@@ -282,9 +282,8 @@ TEST_F(LongOptions, HelpAndVersionAnywhereSayNothingElse) {
         EXPECT_TRUE(given.show_help);
         EXPECT_EQ(nullptr, given.csv_path);
     }
-    for (std::vector<const char*> line : {std::vector<const char*>{"/T", "--version"},
-                                          {"--version", "--bogus"},
-                                          {"--top=0", "--version", "word"}}) {
+    for (std::vector<const char*> line :
+         {std::vector<const char*>{"/T", "--version"}, {"--version", "--bogus"}, {"--top=0", "--version", "word"}}) {
         SCOPED_TRACE(line[1]);
         parsed version = parse(line);
         EXPECT_TRUE(version.accepted);
