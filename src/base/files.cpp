@@ -65,10 +65,6 @@ bool open_given_report(text_writer& writer, const char* path) {
     return false;
 }
 
-}  // namespace
-
-namespace {
-
 bool open_switch_report(text_writer& writer, const char* path, const char* default_name) {
     if (path != nullptr) {
         if (open_given_report(writer, path)) {

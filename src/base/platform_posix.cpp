@@ -216,10 +216,9 @@ bool folder_keeps_case_apart(const char* folder) {
     char other[PATH_MAX];
     int length = std::snprintf(probe, sizeof probe, "%s/KORVEN-%ld-0.tmp", folder, current_process());
     std::snprintf(other, sizeof other, "%s/korven-%ld-0.TMP", folder, current_process());
-    if (length <= 0 || static_cast<std::size_t>(length) >= sizeof probe) {
-        return false;
-    }
-    int fd = open_retrying(probe, O_RDWR | O_CREAT | O_EXCL);
+    int fd = length > 0 && static_cast<std::size_t>(length) < sizeof probe
+                 ? open_retrying(probe, O_RDWR | O_CREAT | O_EXCL)
+                 : -1;
     if (fd < 0) {
         return false;
     }

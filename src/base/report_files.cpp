@@ -111,11 +111,10 @@ bool same_report_path(const char* a, const char* b) {
     folder_of(b, folder_b, sizeof folder_b);
     file_status status_a{};
     file_status status_b{};
-    if (!status_of_path(folder_a, status_a) || !status_of_path(folder_b, status_b) ||
-        !same_file(status_a.identity, status_b.identity)) {
-        return std::strcmp(a, b) == 0;
-    }
-    return std::strcmp(name_a, name_b) == 0 || !folder_keeps_case_apart(folder_a);
+    bool one_folder = status_of_path(folder_a, status_a) && status_of_path(folder_b, status_b) &&
+                      same_file(status_a.identity, status_b.identity);
+    return std::strcmp(a, b) == 0 ||
+           (one_folder && (std::strcmp(name_a, name_b) == 0 || !folder_keeps_case_apart(folder_a)));
 }
 
 // Why a report may not be written to this file or path, if it may not. `target` is empty for a

@@ -8,12 +8,14 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <variant>
 #include <vector>
 
 #include "base/files.h"
 #include "base/memory.h"
 #include "base/messages.h"
+#include "base/text.h"
 
 namespace korven {
 
@@ -26,18 +28,14 @@ std::string withheld;
 void say(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void say(const char* format, ...) {
     va_list arguments;
-    va_start(arguments, format);
     va_list again;
+    va_start(arguments, format);
     va_copy(again, arguments);
-    int length = std::vsnprintf(nullptr, 0, format, arguments);
-    va_end(arguments);
-    if (length > 0) {
-        std::size_t end = withheld.size();
-        withheld.resize(end + static_cast<std::size_t>(length) + 1);
-        std::vsnprintf(withheld.data() + end, static_cast<std::size_t>(length) + 1, format, again);
-        withheld.resize(end + static_cast<std::size_t>(length));
-    }
+    std::string line(static_cast<std::size_t>(std::max(0, std::vsnprintf(nullptr, 0, format, arguments))), '\0');
+    std::vsnprintf(line.data(), line.size() + 1, format, again);
     va_end(again);
+    va_end(arguments);
+    withheld += line;
 }
 
 // ---- The switch table ---------------------------------------------------------------------------
@@ -132,6 +130,8 @@ enum class option_kind {
     last_day,   // =DATE: the period ends on the last day the date names
 };
 
+using enum option_kind;
+
 using option_field =
     std::variant<bool run_settings::*, char * run_settings::*, long run_settings::*, period run_settings::*,
                  html_calls_rule run_settings::*, csv_dialect run_settings::*, system_order run_settings::*>;
@@ -147,38 +147,30 @@ struct option_row {
 // One row per option, in the order --help lists them and an unknown name is matched; a new option
 // is one more row and one more field of run_settings.
 const option_row option_table[] = {
-    {"--from", option_kind::first_day, &run_settings::dates, "DATE",
+    {"--from", first_day, &run_settings::dates, "DATE",
      "only the calls from this day (YYYY-MM-DD, YY-MM-DD, YYYY-MM or YYYY)"},
-    {"--to", option_kind::last_day, &run_settings::dates, "DATE", "only the calls up to this day"},
-    {"--monthly", option_kind::word, &run_settings::monthly, "", "the totals month by month after the run"},
-    {"--csv", option_kind::file, &run_settings::csv_path, "FILE",
-     "one row per call, for spreadsheets (- for standard output)"},
-    {"--transfers", option_kind::file, &run_settings::transfers_path, "FILE",
-     "one row per file transfer (- for standard output)"},
-    {"--html", option_kind::file, &run_settings::html_path, "FILE",
-     "a web page with the calls and charts (- for standard output)"},
-    {"--html-calls", option_kind::choice, &run_settings::html_calls, "all|none",
+    {"--to", last_day, &run_settings::dates, "DATE", "only the calls up to this day"},
+    {"--monthly", word, &run_settings::monthly, "", "the totals month by month after the run"},
+    {"--csv", file, &run_settings::csv_path, "FILE", "one row per call, for spreadsheets (- for standard output)"},
+    {"--transfers", file, &run_settings::transfers_path, "FILE", "one row per file transfer (- for standard output)"},
+    {"--html", file, &run_settings::html_path, "FILE", "a web page with the calls and charts (- for standard output)"},
+    {"--html-calls", choice, &run_settings::html_calls, "all|none",
      "every call on the page, or none (default: all up to 2,000)"},
-    {"--currency", option_kind::text, &run_settings::currency, "TEXT",
-     "the currency shown with every cost of the page"},
-    {"--check-tariffs", option_kind::word, &run_settings::check_tariffs, "", "only say how the tariff file reads"},
-    {"--tariffs", option_kind::file, &run_settings::tariff_path, "FILE", "the tariff file, as /$FILE"},
-    {"--summary", option_kind::word, &run_settings::summary, "",
-     "the summary of the run on standard error, even off a terminal"},
-    {"--help", option_kind::word, &run_settings::show_help, "", "this text (also -h and /?)"},
-    {"--version", option_kind::word, &run_settings::show_version, "", "the version"},
-    {"--csv-dialect", option_kind::choice, &run_settings::dialect, "rfc4180|spreadsheet|spreadsheet-semicolon",
+    {"--currency", text, &run_settings::currency, "TEXT", "the currency shown with every cost of the page"},
+    {"--check-tariffs", word, &run_settings::check_tariffs, "", "only say how the tariff file reads"},
+    {"--tariffs", file, &run_settings::tariff_path, "FILE", "the tariff file, as /$FILE"},
+    {"--summary", word, &run_settings::summary, "", "the summary of the run on standard error, even off a terminal"},
+    {"--help", word, &run_settings::show_help, "", "this text (also -h and /?)"},
+    {"--version", word, &run_settings::show_version, "", "the version"},
+    {"--csv-dialect", choice, &run_settings::dialect, "rfc4180|spreadsheet|spreadsheet-semicolon",
      "how the CSV files are written"},
-    {"--systems", option_kind::file, &run_settings::systems_path, "FILE", "one row per system, for spreadsheets"},
-    {"--json", option_kind::file, &run_settings::json_path, "FILE", "the whole run as one JSON document"},
-    {"--yearly", option_kind::word, &run_settings::yearly, "", "the totals year by year after the run"},
-    {"--top", option_kind::number, &run_settings::top_count, "N",
+    {"--systems", file, &run_settings::systems_path, "FILE", "one row per system, for spreadsheets"},
+    {"--json", file, &run_settings::json_path, "FILE", "the whole run as one JSON document"},
+    {"--yearly", word, &run_settings::yearly, "", "the totals year by year after the run"},
+    {"--top", number, &run_settings::top_count, "N",
      "the N systems of most cost and of most online time after the run"},
-    {"--sort", option_kind::choice, &run_settings::order, "cost|time|calls|name", "the order of --systems and --top"},
+    {"--sort", choice, &run_settings::order, "cost|time|calls|name", "the order of --systems and --top"},
 };
-
-// The forms that ask for the usage alone, beside --help.
-constexpr std::string_view help_forms[] = {"-h", "/?"};
 
 // An argument that is meant as a long option: two hyphens and a letter.
 bool looks_like_option(std::string_view argument) {
@@ -235,65 +227,60 @@ bool takes_as_value(std::string_view next) { return next == "-" || !(next.starts
 
 constexpr std::size_t longest_currency = 8;  // bytes: "DM", "NLG", "EUR", a UTF-8 sign or two
 
-bool acceptable_currency(std::string_view text) {
-    return text.size() <= longest_currency && std::none_of(text.begin(), text.end(), [](char c) {
-               return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
-           });
-}
-
 // The place of the value among the choices of the row, from 1; 0 for none of them.
 int choice_number(std::string_view values, std::string_view value) {
-    int number = 1;
-    for (std::size_t start = 0;; ++number) {
-        std::size_t end = values.find('|', start);
-        if (values.substr(start, end - start) == value) {
-            return number;
-        }
-        if (end == std::string_view::npos) {
-            return 0;
-        }
-        start = end + 1;
-    }
+    std::string all = "|" + std::string(values) + "|";
+    std::size_t at = value.find('|') == std::string_view::npos ? all.find("|" + std::string(value) + "|") : all.npos;
+    return at == all.npos ? 0 : static_cast<int>(std::count(all.begin(), all.begin() + static_cast<long>(at), '|')) + 1;
 }
 
 // Digits only, from 1 to a million (more systems than any log holds); 0 for anything else.
-long whole_number(const char* value) {
+long whole_number(std::string_view value) {
     constexpr long largest_count = 1000000;
-    long count = 0;
-    for (const char* at = value; *at != '\0'; ++at) {
-        if (*at < '0' || *at > '9' || count > largest_count) {
-            return 0;
-        }
-        count = count * 10 + (*at - '0');
-    }
+    value.remove_prefix(std::min(value.find_first_not_of('0'), value.size()));
+    bool digits = value.size() <= 7 && std::all_of(value.begin(), value.end(), is_digit);
+    long count = digits ? std::atol(std::string(value).c_str()) : 0;
     return count <= largest_count ? count : 0;
 }
 
-// `value` is what follows "=" or the next argument, not empty; false after the message when it is refused.
-bool take_value(const option_row& row, const char* argument, const char* value, run_settings& settings) {
+// `value` is what follows "=", or the next argument (--from 1991), or nullptr; false after the message
+// when the option is refused.
+bool take_option(const option_row& row, const char* argument, const char* value, run_settings& settings) {
+    if (row.kind == word) {
+        if (value != nullptr) {
+            say(msg::option_takes_no_value, argument);
+            return false;
+        }
+        settings.*std::get<bool run_settings::*>(row.field) = true;
+        return true;
+    }
+    std::string name(row.name);
+    if (value == nullptr || *value == '\0') {
+        say(msg::option_needs_value, name.c_str(), name.c_str(),
+            std::string(row.values.substr(0, row.values.find('|'))).c_str());
+        return false;
+    }
+    std::string_view given(value);
     switch (row.kind) {
-        case option_kind::word: break;
-        case option_kind::text:
-            if (!acceptable_currency(value)) {
+        case word: break;
+        case text:
+            if (given.size() > longest_currency || std::any_of(given.begin(), given.end(), [](char c) {
+                    return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
+                })) {
                 say(msg::currency_too_long, value, static_cast<int>(longest_currency));
                 return false;
             }
             [[fallthrough]];
-        case option_kind::file: {
-            char*& text = settings.*std::get<char * run_settings::*>(row.field);
-            release_memory(text);
-            text = _dup_chaine(value);
+        case file: {
+            char*& path = settings.*std::get<char * run_settings::*>(row.field);
+            release_memory(path);
+            path = _dup_chaine(value);
             return true;
         }
-        case option_kind::choice: {
-            int number = choice_number(row.values, value);
+        case choice: {
+            int number = choice_number(row.values, given);
             if (number == 0) {
-                std::string names(row.values);
-                std::replace(names.begin(), names.end(), '|', ',');
-                for (std::size_t at = names.find(','); at != std::string::npos; at = names.find(',', at + 2)) {
-                    names.insert(at + 1, " ");
-                }
-                say(msg::option_needs_choice, argument, names.c_str());
+                say(msg::option_needs_choice, argument, std::string(row.values).c_str());
                 return false;
             }
             std::visit(
@@ -306,17 +293,17 @@ bool take_value(const option_row& row, const char* argument, const char* value, 
                 row.field);
             return true;
         }
-        case option_kind::number: {
+        case number: {
             long count = whole_number(value);
             if (count == 0) {
-                say(msg::option_needs_count, argument, std::string(row.name).c_str());
+                say(msg::option_needs_count, argument, name.c_str());
                 return false;
             }
             settings.*std::get<long run_settings::*>(row.field) = count;
             return true;
         }
-        case option_kind::first_day:
-        case option_kind::last_day: {
+        case first_day:
+        case last_day: {
             calendar_date first{};
             calendar_date last{};
             if (!read_option_date(value, first, last)) {
@@ -324,43 +311,12 @@ bool take_value(const option_row& row, const char* argument, const char* value, 
                 return false;
             }
             period& dates = settings.*std::get<period run_settings::*>(row.field);
-            if (row.kind == option_kind::first_day) {
-                dates = {true, first, dates.has_to, dates.to};
-            } else {
-                dates = {dates.has_from, dates.from, true, last};
-            }
+            dates = row.kind == first_day ? period{true, first, dates.has_to, dates.to}
+                                          : period{dates.has_from, dates.from, true, last};
             return true;
         }
     }
     return false;
-}
-
-// `value` is what follows "=", or the next argument (--from 1991), or nullptr.
-bool take_option(const option_row& row, const char* argument, const char* value, run_settings& settings) {
-    if (row.kind == option_kind::word) {
-        if (value != nullptr) {
-            say(msg::option_takes_no_value, argument);
-            return false;
-        }
-        settings.*std::get<bool run_settings::*>(row.field) = true;
-        return true;
-    }
-    if (value == nullptr || *value == '\0') {
-        std::string name(row.name);
-        std::string example(row.values.substr(0, row.values.find('|')));
-        say(msg::option_needs_value, name.c_str(), name.c_str(), example.c_str());
-        return false;
-    }
-    return take_value(row, argument, value, settings);
-}
-
-// After the last argument, when every option was taken: a --from after --to is refused.
-bool period_accepted(const period& dates) {
-    if (dates.has_from && dates.has_to && dates.to < dates.from) {
-        say(msg::from_after_to, iso_date(dates.from).c_str(), iso_date(dates.to).c_str());
-        return false;
-    }
-    return true;
 }
 
 }  // namespace
@@ -379,11 +335,11 @@ bool read_command_line(int argument_count, const char* const* arguments, run_set
             const char* value = nullptr;
             if (argument[row->name.size()] == '=') {
                 value = argument + row->name.size() + 1;
-            } else if (row->kind != option_kind::word && i + 1 < argument_count && takes_as_value(arguments[i + 1])) {
+            } else if (row->kind != word && i + 1 < argument_count && takes_as_value(arguments[i + 1])) {
                 value = arguments[++i];
             }
             accepted = take_option(*row, argument, value, settings) && accepted;
-        } else if (std::ranges::find(help_forms, argument) != std::end(help_forms)) {
+        } else if (std::string_view(argument) == "-h" || std::string_view(argument) == "/?") {
             settings.show_help = true;
         } else if (looks_like_option(argument)) {
             say(msg::unknown_option, argument, nearest_option(argument).c_str());
@@ -392,32 +348,33 @@ bool read_command_line(int argument_count, const char* const* arguments, run_set
             take_switch(argument, settings);
         }
     }
-    accepted = period_accepted(settings.dates) && accepted;
-    if (settings.show_help || settings.show_version) {
-        bool help = settings.show_help;
-        bool version = settings.show_version;
-        release_settings(settings);
-        settings.show_help = help;
-        settings.show_version = !help && version;
-        accepted = true;
-    } else {
-        print_error("%s", withheld.c_str());
+    const period& dates = settings.dates;
+    if (dates.has_from && dates.has_to && dates.to < dates.from) {
+        say(msg::from_after_to, iso_date(dates.from).c_str(), iso_date(dates.to).c_str());
+        accepted = false;
     }
-    withheld = std::string();
+    if (settings.show_help || settings.show_version) {
+        run_settings asked{};
+        asked.show_help = settings.show_help;
+        asked.show_version = !settings.show_help;
+        release_settings(settings);
+        settings = asked;
+        return true;
+    }
+    print_error("%s", withheld.c_str());
     return accepted;
 }
 
 void release_settings(run_settings& settings) {
+    // A path that two rows set (/$ and --tariffs) is released once: it is nullptr the second time.
     for (const switch_row& row : switch_table) {
         if (row.path != nullptr) {
-            release_memory(settings.*row.path);
-            settings.*row.path = nullptr;
+            release_memory(std::exchange(settings.*row.path, nullptr));
         }
     }
     for (const option_row& row : option_table) {
-        if (const auto* text = std::get_if<char * run_settings::*>(&row.field)) {
-            release_memory(settings.**text);
-            settings.** text = nullptr;
+        if (const auto* path = std::get_if<char * run_settings::*>(&row.field)) {
+            release_memory(std::exchange(settings.**path, nullptr));
         }
     }
     settings = run_settings{};
@@ -427,7 +384,7 @@ void print_usage() {
     print_out("%s", msg::usage_switches);
     for (const option_row& row : option_table) {
         std::string form(row.name);
-        if (row.kind != option_kind::word) {
+        if (row.kind != word) {
             form += "=" + std::string(row.values);
         }
         print_out("  %-23s %.*s\n", form.c_str(), static_cast<int>(row.help.size()), row.help.data());

@@ -5,7 +5,6 @@
 #include "analysis/analysis.h"
 #include "base/files.h"
 #include "base/messages.h"
-#include "base/platform.h"
 #include "base/report_files.h"
 #include "report/reports.h"
 #include "run/command_line.h"

@@ -90,7 +90,7 @@ while IFS= read -r option; do
     echo "FAIL: OPTIONS does not list the option $option" >&2
     failures=$((failures + 1))
   fi
-done < <(sed -nE 's/^ *\{"(--[a-z-]+)", option_kind::.*/\1/p' "$src/run/command_line.cpp")
+done < <(sed -nE 's/^ *\{"(--[a-z-]+)", [a-z_]+, &run_settings::.*/\1/p' "$src/run/command_line.cpp")
 if [ "$options" -lt 10 ]; then
   echo "FAIL: only $options long options found in $src/run/command_line.cpp; has its layout changed?" >&2
   failures=$((failures + 1))

@@ -561,7 +561,7 @@ TEST(HtmlRun, TheNewOptionsRefuseWhatTheyCannotTake) {
         std::string argument;
         std::string message;
     } cases[] = {
-        {"--html-calls=some", "\nRefusing --html-calls=some: the option takes one of all, none"},
+        {"--html-calls=some", "\nRefusing --html-calls=some: the option takes one of all|none"},
         {"--html-calls", "\n--html-calls needs a value, as in --html-calls=all"},
         {"--currency=", "\n--currency needs a value, as in --currency=TEXT"},
         {"--currency=ABCDEFGHI",

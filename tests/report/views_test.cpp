@@ -207,9 +207,9 @@ TEST(Views, RefusesValuesItDoesNotKnow) {
     };
     const refusal cases[] = {
         {"--csv-dialect=excel",
-         "\nRefusing --csv-dialect=excel: the option takes one of rfc4180, spreadsheet, spreadsheet-semicolon"},
+         "\nRefusing --csv-dialect=excel: the option takes one of rfc4180|spreadsheet|spreadsheet-semicolon"},
         {"--csv-dialect", "\n--csv-dialect needs a value, as in --csv-dialect=rfc4180"},
-        {"--sort=size", "\nRefusing --sort=size: the option takes one of cost, time, calls, name"},
+        {"--sort=size", "\nRefusing --sort=size: the option takes one of cost|time|calls|name"},
         {"--top=0", "\nRefusing --top=0: the option needs a whole number above zero, as in --top=N"},
         {"--top=-3", "\nRefusing --top=-3: the option needs a whole number above zero, as in --top=N"},
         {"--top=99999999999999999999",

@@ -238,7 +238,7 @@ TEST_F(LongOptions, AValueMayFollowAfterABlankUnlessItIsASwitchOrAnOption) {
         {{"--csv", "--monthly"}, "\n--csv needs a value, as in --csv=FILE"},
         {{"--from", "/UL.USE"}, "\n--from needs a value, as in --from=DATE"},
         {{"--html", "-x"}, "\n--html needs a value, as in --html=FILE\nOnly commands (/) might precede tokens (-x) "},
-        {{"--sort", "-"}, "\nRefusing --sort: the option takes one of cost, time, calls, name"},
+        {{"--sort", "-"}, "\nRefusing --sort: the option takes one of cost|time|calls|name"},
         {{"--monthly", "--top"}, "\n--top needs a value, as in --top=N"},
     };
     for (const auto& c : cases) {
@@ -262,7 +262,7 @@ TEST_F(LongOptions, EveryRefusalOfTheLineIsSaidInItsOrder) {
     EXPECT_FALSE(result.accepted);
     EXPECT_EQ(
         "\nRefusing --top=0: the option needs a whole number above zero, as in --top=N"
-        "\nRefusing --sort=size: the option takes one of cost, time, calls, name"
+        "\nRefusing --sort=size: the option takes one of cost|time|calls|name"
         "\nRefusing --frmo=1991: no such option, did you mean --from?",
         result.err);
 }

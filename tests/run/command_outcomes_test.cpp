@@ -108,7 +108,7 @@ TEST_F(CommandOutcomes, NoOptionSwallowsTheNextArgument) {
          2,
          "",
          "\nRefusing --top=0: the option needs a whole number above zero, as in --top=N"
-         "\nRefusing --sort=size: the option takes one of cost, time, calls, name"},
+         "\nRefusing --sort=size: the option takes one of cost|time|calls|name"},
         {{"--version", "--bogus"}, 0, version, ""},
     };
     write("calls.tlc", "old calls");
