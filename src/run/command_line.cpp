@@ -230,8 +230,11 @@ constexpr std::size_t longest_currency = 8;  // bytes: "DM", "NLG", "EUR", a UTF
 // The place of the value among the choices of the row, from 1; 0 for none of them.
 int choice_number(std::string_view values, std::string_view value) {
     std::string all = "|" + std::string(values) + "|";
-    std::size_t at = value.find('|') == std::string_view::npos ? all.find("|" + std::string(value) + "|") : all.npos;
-    return at == all.npos ? 0 : static_cast<int>(std::count(all.begin(), all.begin() + static_cast<long>(at), '|')) + 1;
+    std::size_t at =
+        value.find('|') == std::string_view::npos ? all.find("|" + std::string(value) + "|") : std::string::npos;
+    return at == std::string::npos
+               ? 0
+               : static_cast<int>(std::count(all.begin(), all.begin() + static_cast<long>(at), '|')) + 1;
 }
 
 // Digits only, from 1 to a million (more systems than any log holds); 0 for anything else.
@@ -239,7 +242,7 @@ long whole_number(std::string_view value) {
     constexpr long largest_count = 1000000;
     value.remove_prefix(std::min(value.find_first_not_of('0'), value.size()));
     bool digits = value.size() <= 7 && std::all_of(value.begin(), value.end(), is_digit);
-    long count = digits ? std::atol(std::string(value).c_str()) : 0;
+    long count = digits ? std::strtol(std::string(value).c_str(), nullptr, 10) : 0;
     return count <= largest_count ? count : 0;
 }
 
