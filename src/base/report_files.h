@@ -25,10 +25,10 @@ enum class report_opening {
 
 /// Opens a report path with every protection, printing nothing. Refused, and never opened or emptied:
 /// the usage log, the tariff file, and a report opened earlier in the run; the same existing file by
-/// device and inode (any name, symlink or hard link), and any path that equals one of theirs, once its
-/// folder and symlinks are resolved, with ASCII letters compared in either case (a file system that
-/// ignores case makes them one file, whether it exists yet or not); devices and pipes may take several
-/// reports. A regular file is written to a temporary and keeps its previous contents until
+/// device and inode (any name, symlink or hard link), and a path of an earlier report once its folder
+/// and symlinks are resolved: the same name in the same folder, or, where the folder folds case
+/// (folder_keeps_case_apart), the name with ASCII letters in other case, whether it exists yet or not;
+/// devices and pipes may take several reports. A regular file is written to a temporary and keeps its previous contents until
 /// commit_reports: one beside it that is renamed over it (owner and permission bits kept; a new file
 /// gets 0666 less the umask), or, where that cannot be (a second hard link, an owner that cannot be
 /// kept, a folder that may not be written), one beside it or in TMPDIR whose bytes are copied into it
