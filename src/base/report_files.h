@@ -28,14 +28,13 @@ enum class report_opening {
 /// device and inode (any name, symlink or hard link), and a path of an earlier report once its folder
 /// and symlinks are resolved: the same name in the same folder, or, where the folder folds case
 /// (folder_keeps_case_apart), the name with ASCII letters in other case, whether it exists yet or not;
-/// devices and pipes may take several reports. A regular file is written to a temporary and keeps its previous contents until
-/// commit_reports: one beside it that is renamed over it (owner and permission bits kept; a new file
-/// gets 0666 less the umask), or, where that cannot be (a second hard link, an owner that cannot be
-/// kept, a folder that may not be written), one beside it or in TMPDIR whose bytes are copied into it
-/// then. A file that may not be written stays one that cannot be opened. Devices, pipes and standard
-/// streams are written straight into, as is a file for which no temporary can be made anywhere.
-/// Named temporaries of dead runs beside the target are removed. Every report opened is remembered for
-/// the checks of the next.
+/// devices and pipes may take several reports. A regular file is written to a temporary and keeps its previous contents
+/// until commit_reports: one beside it that is renamed over it (owner and permission bits kept; a new file gets 0666
+/// less the umask), or, where that cannot be (a second hard link, an owner that cannot be kept, a folder that may not
+/// be written), one beside it or in TMPDIR whose bytes are copied into it then. A file that may not be written stays
+/// one that cannot be opened. Devices, pipes and standard streams are written straight into, as is a file for which no
+/// temporary can be made anywhere. Named temporaries of dead runs beside the target are removed. Every report opened is
+/// remembered for the checks of the next.
 report_opening open_report(text_writer& writer, const char* path);
 /// Opens the program's own standard output as a report (the FILE "-", or a path that names the
 /// standard output itself), written from where it stands, never emptied: a file the shell opened with
