@@ -12,9 +12,6 @@
 
 namespace korven {
 
-/// The usage log read when no /U names one, or the one named cannot be opened.
-inline constexpr char default_log_name[] = "TELIX.USE";
-
 /// One piece of the log: at most 89 characters, the line feed included, and the terminator.
 inline constexpr std::size_t line_buffer_size = 90;
 
@@ -38,15 +35,6 @@ struct transfer_values {
 
 enum class direction { none, download, upload };
 
-/// What the analysis takes from the command line.
-struct analysis_settings {
-    const char* log_path;  // /U: the usage log, nullptr for TELIX.USE
-    bool split_enabled;    // write the log back split into kept and removed sessions
-    bool manual_mode;      // ask the user about every session
-    bool memory_report;    // print the free memory around every session release
-    period dates;          // --from, --to: the calls taken into account
-};
-
 struct analysis_state {
     call_fields call_record{};                       // the call being rebuilt
     transfer_values pending_transfer{};              // the transfer being logged
@@ -57,7 +45,7 @@ struct analysis_state {
     date_span log_dates{};                           // the dates of every call of the log, for the reports
     long sessions_closed = 0;                        // sessions closed so far, for manual mode's count
     bool keep_every_later = false;                   // manual mode on a terminal: `a` kept this and every later one
-    analysis_settings settings{};                    // the settings of the run
+    run_settings settings{};                         // the settings of the run
     text_reader log;                                 // the usage log
 };
 
@@ -85,7 +73,7 @@ struct session_buffer {
 extern session_buffer sess1;
 
 /// Reads the whole log and writes the reports; false when the log cannot be opened.
-bool analyse_log(const analysis_settings& settings, const report_settings& reports);
+bool analyse_log(const run_settings& settings);
 
 /// The number of rows in the marker table, and the marker of a row.
 std::size_t marker_rows();

@@ -15,15 +15,13 @@ static_assert(line_buffer_size - 1 < read_block_size, "a piece of the log must f
 
 }  // namespace
 
-bool analyse_log(const analysis_settings& settings, const report_settings& reports) {
+bool analyse_log(const run_settings& settings) {
     analysis.settings = settings;
-    if (!open_for_reading(analysis.log, settings.log_path, default_log_name)) {
+    if (!open_for_reading(analysis.log, settings.log_path, default_log_name, "/U")) {
         return false;
     }
     protect_usage_log(analysis.log);
-    report_settings opened = reports;
-    opened.log_name = settings.log_path != nullptr ? settings.log_path : default_log_name;
-    open_reports(opened);
+    open_reports(settings);
     text_piece line{};
     long lines_lost = 0;  // lines the session buffer had no memory for: said once, at the first and the end
     while (next_piece(analysis.log, line_buffer_size - 1, line)) {
@@ -60,7 +58,7 @@ void reset_analysis_state() {
     analysis.log_dates = date_span{};
     analysis.sessions_closed = 0;
     analysis.keep_every_later = false;
-    analysis.settings = analysis_settings{};
+    analysis.settings = run_settings{};
 }
 
 }  // namespace korven

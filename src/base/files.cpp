@@ -31,7 +31,7 @@ void note_opened(const char* name) {
 
 void open_standard_descriptors() { open_standard_streams(); }
 
-bool open_for_reading(text_reader& reader, const char* path, const char* default_name) {
+bool open_for_reading(text_reader& reader, const char* path, const char* default_name, const char* reading_switch) {
     if (path != nullptr) {
         if (open_reader(reader, path)) {
             return true;
@@ -39,22 +39,16 @@ bool open_for_reading(text_reader& reader, const char* path, const char* default
         print_error(msg::cannot_open_path, path);
         print_error(msg::trying_default, default_name);
     }
-    if (open_reader(reader, default_name) || open_default_in_other_case(reader, default_name, true)) {
+    if (open_reader(reader, default_name)) {
         return true;
     }
     print_error(msg::cannot_open_default, default_name);
-    return false;
-}
-
-bool open_default_in_other_case(text_reader& reader, const char* default_name, bool say) {
+    // The file is not read (the run goes on as without it), but the user learns how to read it.
     char found[file_name_size];
-    if (!find_in_other_case(default_name, found, sizeof found) || !open_reader(reader, found)) {
-        return false;
+    if (find_in_other_case(default_name, found, sizeof found)) {
+        print_error(msg::default_in_other_case, found, reading_switch, found);
     }
-    if (say) {
-        print_error(msg::default_in_other_case, default_name, found);
-    }
-    return true;
+    return false;
 }
 
 namespace {
@@ -101,6 +95,11 @@ bool open_export_for_writing(text_writer& writer, const char* path, unsigned sho
     if (opening == report_opening::opened) {
         note_opened(path);
         shows_what_may_be_lost(writer, shows);
+        // Only an option of ours moves Done and the tables off the standard output; a switch that
+        // names it (/T/dev/stdout) leaves them there, where they have always been.
+        if (writer.on_standard_output) {
+            move_console_to_error();
+        }
         return true;
     }
     // Our own options say why; the messages of the switches stay as they always were.

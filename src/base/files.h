@@ -9,12 +9,11 @@
 
 namespace korven {
 
-/// Opens `path` (absent: nullptr) or else the default name, with the usual messages; false when neither opens.
-bool open_for_reading(text_reader& reader, const char* path, const char* default_name);
-/// When no file has the default name but exactly one file of the current folder has it in other letter
-/// case (telix.use, as some ways of copying DOS files write it), opens that one, with a line saying
-/// so when `say`; false otherwise.
-bool open_default_in_other_case(text_reader& reader, const char* default_name, bool say);
+/// Opens `path` (absent: nullptr) or else the default name, with the usual messages; false when neither
+/// opens. When exactly one file of the current folder has the default name in other letter case
+/// (telix.use, as some ways of copying DOS files write it), one more line names it and
+/// `reading_switch` ("/U"), which reads it; it is not read.
+bool open_for_reading(text_reader& reader, const char* path, const char* default_name, const char* reading_switch);
 /// Opens `path` with open_report or else the default name, with the usual messages; false when
 /// neither opens, and the run then notes a report lost. `shows` names the losses (loss_kind) that
 /// leave the report incomplete (shows_what_may_be_lost).

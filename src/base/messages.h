@@ -27,15 +27,13 @@ inline constexpr char short_tariff_line[] = "\nIgnored tariff line %llu: fewer t
 inline constexpr char no_memory_for_tariff_row[] = "\nNot enough memory for tariff line %llu: its calls cost 0.00";
 inline constexpr char not_a_date[] = "\nRefusing %s: not a real date of the form YYYY-MM-DD, YY-MM-DD, YYYY-MM or YYYY";
 inline constexpr char from_after_to[] = "\nRefusing --from and --to: the first day %s is after the last day %s";
-inline constexpr char option_needs_file[] = "\nRefusing %s: the option needs a file name, as in %s=FILE";
 inline constexpr char option_takes_no_value[] = "\nRefusing %s: the option takes no value";
 inline constexpr char option_needs_choice[] = "\nRefusing %s: the option takes one of %s";
 inline constexpr char option_needs_count[] = "\nRefusing %s: the option needs a whole number above zero, as in %s=N";
 inline constexpr char undated_calls[] = "\nCalls outside the period because their date cannot be read: %ld";
 inline constexpr char unknown_option[] = "\nRefusing %s: no such option, did you mean %s?";
 inline constexpr char cannot_write[] = "\nCannot write %s: %s";
-inline constexpr char default_in_other_case[] =
-    "\nNo %s here: reading %s, the one file of that name in another letter case";
+inline constexpr char default_in_other_case[] = "\n%s is here: korven %s%s reads it";
 // The summary of the run, on the standard error stream after everything else.
 inline constexpr char summary_heading[] = "\nSummary of the run";
 inline constexpr char summary_calls[] = "\n  Calls reported (%s): %ld, online %s, cost %s";
@@ -52,15 +50,15 @@ inline constexpr char summary_file_lost[] = "\n  Not every report was written wh
 inline constexpr char summary_end[] = "\n";
 inline constexpr char no_memory_for_html[] =
     "\nNot enough memory for the HTML report %s: it keeps its previous contents";
-inline constexpr char option_needs_value[] = "\nRefusing %s: the option needs a value, as in %s=TEXT";
-inline constexpr char html_calls_choice[] = "\nRefusing --html-calls=%s: the calls listed are all or none";
+inline constexpr char option_needs_value[] = "\n%s needs a value, as in %s=%s";
 inline constexpr char currency_too_long[] =
     "\nRefusing --currency=%s: a currency is at most %d bytes, without control characters";
 inline constexpr char html_calls_not_kept[] =
     "\nCannot keep the calls of the HTML report %s in a temporary file: it keeps its previous contents";
 
 // Standard output stream.
-inline constexpr char usage[] =
+// The usage of --help: the switches, then a line for each option (run/command_line.cpp), then the end.
+inline constexpr char usage_switches[] =
     "Usage: korven [switches] [options]\n"
     "Reads the Telix usage log and writes the call list, the statistics and the reports asked for.\n"
     "\n"
@@ -75,26 +73,9 @@ inline constexpr char usage[] =
     "  /M      split the log, asking about every session\n"
     "  /x      print the free memory around every session\n"
     "\n"
-    "Options:\n"
-    "  --from=DATE, --to=DATE  only the calls of these days (YYYY-MM-DD, YY-MM-DD, YYYY-MM or YYYY)\n"
-    "  --monthly               the totals month by month after the run\n"
-    "  --csv=FILE              one row per call, for spreadsheets (- for standard output)\n"
-    "  --transfers=FILE        one row per file transfer (- for standard output)\n"
-    "  --html=FILE             a web page with the calls and charts (- for standard output)\n"
-    "  --html-calls=all|none   every call on the page, or none (default: all up to 2,000)\n"
-    "  --currency=TEXT         the currency shown with every cost of the page\n"
-    "  --csv-dialect=NAME      rfc4180, spreadsheet or spreadsheet-semicolon, for the CSV files\n"
-    "  --systems=FILE          one row per system, for spreadsheets\n"
-    "  --json=FILE             the whole run as one JSON document\n"
-    "  --yearly                the totals year by year after the run\n"
-    "  --top=N                 the N systems of most cost and of most online time after the run\n"
-    "  --sort=ORDER            cost, time, calls or name: the order of --systems and --top\n"
-    "  --tariffs=FILE          the tariff file, as /$FILE\n"
-    "  --check-tariffs         only say how the tariff file reads\n"
-    "  --summary               the summary of the run on standard error, even off a terminal\n"
-    "  --help, -h, /?          this text\n"
-    "  --version               the version\n"
-    "A value may also follow its option after a blank: --from 1991.\n"
+    "Options:\n";
+inline constexpr char usage_end[] =
+    "A value may also follow its option after a blank, when it begins with neither / nor -: --from 1991.\n"
     "\n"
     "Example: korven --from=1991 --monthly\n";
 inline constexpr char version[] = "korven %s\nMIT License, Copyright (c) 2026 KORVEN developers\n";
@@ -118,7 +99,7 @@ void print_error(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void print_out(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 /// Where print_out prints: the standard output stream, or the standard error stream once a report
-/// is written through the standard output (the data then stays clean).
+/// of an option of ours is written through the standard output (the data then stays clean).
 std::FILE* console_stream();
 void move_console_to_error();
 /// Notes a lost console line when a write to the standard output through stdio, not only print_out,

@@ -86,6 +86,10 @@ inline constexpr std::size_t file_name_size = 256;
 /// (ASCII letters compared without case), that one's name in `found`; false otherwise, and when a file
 /// of the name itself is there though it cannot be read.
 bool find_in_other_case(const char* name, char* found, std::size_t size);
+/// Whether the folder keeps names apart that differ only in ASCII letter case: a probe file made
+/// there under a name of this program's temporaries is not found under the name's other-case
+/// spelling. False where the probe cannot be made, and always on Windows, whose folders fold case.
+bool folder_keeps_case_apart(const char* folder);
 /// A file for the program's own use, open for reading and writing bytes unchanged, in the user's
 /// folder for temporary files, gone once it is closed or the process ends; nullptr when none can be made.
 std::FILE* create_scratch_file();

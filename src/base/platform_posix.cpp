@@ -217,6 +217,28 @@ bool find_in_other_case(const char* name, char* found, std::size_t size) {
     return matches == 1 && fits;
 }
 
+bool folder_keeps_case_apart(const char* folder) {
+    // Named as a temporary of this process that no report uses (number 0): a probe that a kill
+    // leaves behind is removed as stale by a later run.
+    char probe[PATH_MAX];
+    char other[PATH_MAX];
+    int length = std::snprintf(probe, sizeof probe, "%s/KORVEN-%ld-0.tmp", folder, current_process());
+    std::snprintf(other, sizeof other, "%s/korven-%ld-0.TMP", folder, current_process());
+    int fd = length > 0 && static_cast<std::size_t>(length) < sizeof probe
+                 ? open_retrying(probe, O_RDWR | O_CREAT | O_EXCL)
+                 : -1;
+    if (fd < 0) {
+        return false;
+    }
+    struct stat made {};
+    struct stat found {};
+    bool apart = ::fstat(fd, &made) == 0 &&
+                 (::stat(other, &found) != 0 || made.st_dev != found.st_dev || made.st_ino != found.st_ino);
+    ::close(fd);
+    ::unlink(probe);
+    return apart;
+}
+
 std::FILE* create_scratch_file() { return std::tmpfile(); }
 
 // Closed before it is removed: FUSE keeps a file removed while open under a hidden name of its own.

@@ -280,6 +280,8 @@ bool find_in_other_case(const char* name, char* found, std::size_t size) {
     return matches == 1 && fits;
 }
 
+bool folder_keeps_case_apart(const char*) { return false; }
+
 // The C library's tmpfile makes its file in the root of the drive, which a user may not write to.
 std::FILE* create_scratch_file() {
     char path[MAX_PATH + 64];

@@ -23,10 +23,6 @@ namespace {
 // Reports of a run that are kept apart from each other: as many as may be open at once.
 constexpr std::size_t remembered_reports = temporary_slots;
 
-struct input_file {
-    file_identity file;              // the open input
-    char name[temporary_path_size];  // its path with folder and symlinks resolved, empty when unknown
-};
 
 struct report_identity {
     file_identity file;                // the report's file, when it existed or is written directly
@@ -59,8 +55,8 @@ struct report_temporary {
 };
 
 struct report_files_state {
-    input_file usage_log;                           // the usage log being read
-    input_file tariff_file;                         // the tariff file that was read
+    file_identity usage_log;                        // the usage log being read
+    file_identity tariff_file;                      // the tariff file that was read
     report_identity reports[remembered_reports];    // the reports opened so far in this run
     std::size_t report_count;                       // how many of them
     report_temporary temporaries[temporary_slots];  // the temporaries of the reports of this run
@@ -85,9 +81,7 @@ bool is_standard_stream(const file_identity& file) {
     return false;
 }
 
-// Whether two paths are one name when ASCII letters are compared without their case: on a file
-// system that ignores case (FAT, exFAT, SMB, casefolded ext4) they name one file, whether it exists yet
-// or not.
+// Whether two names are one when ASCII letters are compared without their case.
 bool same_name_in_any_case(const char* a, const char* b) {
     auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
     for (; lower(*a) == lower(*b); ++a, ++b) {
@@ -98,22 +92,40 @@ bool same_name_in_any_case(const char* a, const char* b) {
     return false;
 }
 
-bool names_input(const file_identity& file, const char* target, const input_file& input) {
-    return same_file(file, input.file) || (target[0] != '\0' && same_name_in_any_case(target, input.name));
+// Whether two resolved report paths name one file, whether it exists yet or not: the same name in one
+// folder (the same folder by device and inode), or, in a folder that folds case (FAT, exFAT, SMB,
+// casefolded ext4, always on Windows), the same name in other letter case.
+bool same_report_path(const char* a, const char* b) {
+    const char* name_a = std::strrchr(a, path_separator[0]);
+    const char* name_b = std::strrchr(b, path_separator[0]);
+    if (name_a == nullptr || name_b == nullptr || !same_name_in_any_case(name_a, name_b)) {
+        return false;
+    }
+    char folder_a[temporary_path_size];
+    char folder_b[temporary_path_size];
+    folder_of(a, folder_a, sizeof folder_a);
+    folder_of(b, folder_b, sizeof folder_b);
+    file_status status_a{};
+    file_status status_b{};
+    bool one_folder = status_of_path(folder_a, status_a) && status_of_path(folder_b, status_b) &&
+                      same_file(status_a.identity, status_b.identity);
+    return std::strcmp(a, b) == 0 ||
+           (one_folder && (std::strcmp(name_a, name_b) == 0 || !folder_keeps_case_apart(folder_a)));
 }
 
 // Why a report may not be written to this file or path, if it may not. `target` is empty for a
-// device or a pipe, which is compared by its identity alone.
+// device or a pipe, which is compared by its identity alone. An input is compared by its identity
+// alone: in a folder that folds case, its name in other letter case opens the input itself.
 report_opening refusal_for(const file_identity& file, const char* target) {
-    if (names_input(file, target, files.usage_log)) {
+    if (same_file(file, files.usage_log)) {
         return report_opening::usage_log;
     }
-    if (names_input(file, target, files.tariff_file)) {
+    if (same_file(file, files.tariff_file)) {
         return report_opening::tariff_file;
     }
     for (std::size_t i = 0; i < files.report_count; ++i) {
         const report_identity& earlier = files.reports[i];
-        if (same_file(file, earlier.file) || (target[0] != '\0' && same_name_in_any_case(target, earlier.target))) {
+        if (same_file(file, earlier.file) || (target[0] != '\0' && same_report_path(target, earlier.target))) {
             return report_opening::earlier_report;
         }
     }
@@ -303,10 +315,9 @@ report_opening take_open_file(text_writer& writer, int fd, const char* name, con
     return report_opening::opened;
 }
 
-void protect_input(input_file& input, const text_reader& reader) {
+void protect_input(file_identity& input, const text_reader& reader) {
     file_status status{};
-    input.file = reader.fd >= 0 && status_of_open_file(reader.fd, status) ? status.identity : file_identity{};
-    name_of_open_file(reader.fd, input.name, sizeof input.name);
+    input = reader.fd >= 0 && status_of_open_file(reader.fd, status) ? status.identity : file_identity{};
 }
 
 // Every byte of the temporary into the target, from its start, then the target cut to their length:
@@ -361,9 +372,7 @@ report_opening open_standard_output(text_writer& writer, const char* name) {
     name_of_open_file(fd, target, sizeof target);
     // Written where the standard output stands: what the shell put there (>>) stays.
     report_opening opening = take_open_file(writer, fd, name, target, false);
-    if (opening == report_opening::opened) {
-        move_console_to_error();
-    }
+    writer.on_standard_output = opening == report_opening::opened;
     return opening;
 }
 

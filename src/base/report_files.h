@@ -25,17 +25,17 @@ enum class report_opening {
 
 /// Opens a report path with every protection, printing nothing. Refused, and never opened or emptied:
 /// the usage log, the tariff file, and a report opened earlier in the run; the same existing file by
-/// device and inode (any name, symlink or hard link), and any path that equals one of theirs, once its
-/// folder and symlinks are resolved, with ASCII letters compared in either case (a file system that
-/// ignores case makes them one file, whether it exists yet or not); devices and pipes may take several
-/// reports. A regular file, or a new one, is written to a temporary beside it that takes its place by
-/// rename in commit_reports (permission bits kept, and the owner where the system lets it; a new file
-/// gets 0666 less the umask); its other names, if it has hard links, keep the previous report. Only
-/// where the folder may not be written is the target written in place, from a temporary in the folder
-/// for temporary files, once the new report is whole. Where no temporary can be made, the path cannot
-/// be opened. A file that may not be written stays one that cannot be opened. Devices, pipes and
-/// standard streams are written straight into. Temporaries of runs that ended beside the target are
-/// removed. Every report opened is remembered for the checks of the next.
+/// device and inode (any name, symlink or hard link), and a path of an earlier report once its folder
+/// and symlinks are resolved: the same name in the same folder, or, where the folder folds case
+/// (folder_keeps_case_apart), the name with ASCII letters in other case, whether it exists yet or not;
+/// devices and pipes may take several reports. A regular file, or a new one, is written to a temporary
+/// beside it that takes its place by rename in commit_reports (permission bits kept, and the owner where
+/// the system lets it; a new file gets 0666 less the umask); its other names, if it has hard links, keep
+/// the previous report. Only where the folder may not be written is the target written in place, from a
+/// temporary in the folder for temporary files, once the new report is whole. Where no temporary can be
+/// made, the path cannot be opened. A file that may not be written stays one that cannot be opened.
+/// Devices, pipes and standard streams are written straight into. Temporaries of runs that ended beside
+/// the target are removed. Every report opened is remembered for the checks of the next.
 report_opening open_report(text_writer& writer, const char* path);
 /// Opens the program's own standard output as a report (the FILE "-", or a path that names the
 /// standard output itself), written from where it stands, never emptied: a file the shell opened with

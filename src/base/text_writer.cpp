@@ -92,6 +92,7 @@ void attach_writer(text_writer& writer, int fd, const char* name) {
     writer.failed = false;
     writer.temporary = -1;
     writer.shows = 0;
+    writer.on_standard_output = false;
 }
 
 long write_some(int fd, const char* bytes, std::size_t length) {

@@ -326,7 +326,7 @@ void close_streamed_calls() {
     }
 }
 
-void open_page(const report_settings& settings) {
+void open_page(const run_settings& settings) {
     if (settings.html_path == nullptr ||
         !open_export_for_writing(html.page, settings.html_path, costs_shown | transfers_shown)) {
         return;
@@ -334,10 +334,10 @@ void open_page(const report_settings& settings) {
     html.period = period_text(settings.dates);
     html.currency = settings.currency != nullptr ? settings.currency : "";
     html.rule = settings.html_calls;
-    html.origin.log_name = cp437_to_utf8(settings.log_name != nullptr ? settings.log_name : "");
+    html.origin.log_name = cp437_to_utf8(settings.log_path != nullptr ? settings.log_path : default_log_name);
     html.origin.call_list_name =
         cp437_to_utf8(settings.call_list_path != nullptr ? settings.call_list_path : default_call_list_name);
-    html.origin.version = settings.version != nullptr ? settings.version : "";
+    html.origin.version = KORVEN_VERSION;
     if (html.rule == html_calls_rule::all) {
         html.streamed = create_scratch_file();
         html.stream_failed = html.streamed == nullptr;

@@ -13,6 +13,7 @@
 #include "report/csv_format.h"
 #include "report/rows.h"
 #include "report/system_sums.h"
+#include "tariff/tariff.h"
 
 namespace korven {
 
@@ -168,20 +169,20 @@ std::string call_object(const completed_call& call) {
     return out;
 }
 
-std::string run_object(const report_settings& settings) {
+std::string run_object(const run_settings& settings) {
     std::string out = "{\"run\":{";
     add_key(out, "log");
-    add_path(out, settings.log_name);
+    add_path(out, settings.log_path != nullptr ? settings.log_path : default_log_name);
     out += ',';
     add_key(out, "tariff_file");
-    add_path(out, settings.tariff_name);
+    add_path(out, settings.tariff_path != nullptr ? settings.tariff_path : default_tariff_name);
     out += ",\"period\":{";
     add_date(out, "from", settings.dates.has_from, settings.dates.from);
     out += ',';
     add_date(out, "to", settings.dates.has_to, settings.dates.to);
     out += "},";
     add_key(out, "version");
-    add_string(out, settings.version);
+    add_string(out, KORVEN_VERSION);
     out += "},\n\"calls\":[";
     return out;
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "base/text_writer.h"
+#include "report/settings.h"
 #include "timetext/calendar.h"
 
 namespace korven {
@@ -57,50 +58,8 @@ struct completed_call {
     const transfer_entry* first_upload;    // the uploads in arrival order, or nullptr
 };
 
-/// Which calls the page lists (--html-calls).
-enum class html_calls_rule {
-    by_count,  // every call of a period of at most 2,000; else the most expensive and the longest
-    all,       // every call, grouped by month
-    none,      // no call
-};
-
 /// The default name of the call list, which the page points to.
 inline constexpr char default_call_list_name[] = "KORVEN.TLC";
-
-/// How the CSV exports write their fields (--csv-dialect); `unnamed` keeps --csv and --transfers as
-/// they have always been written.
-enum class csv_dialect { unnamed, rfc4180, spreadsheet, spreadsheet_semicolon };
-
-/// The order of the systems in --systems and --top (--sort): most cost, most online time or most
-/// calls first, or by name; `unnamed` when no --sort was given (--systems is then by name).
-enum class system_order { unnamed, name, cost, time, calls };
-
-/// What the reports take from the command line; a path is nullptr when not given.
-struct report_settings {
-    const char* call_list_path;   // /T: the call list (else KORVEN.TLC)
-    const char* kept_path;        // /P: the kept sessions (else KORVEN.USE)
-    const char* removed_path;     // /D: the removed sessions (else KORVEN.TRS)
-    const char* statistics_path;  // /S: the statistics (else KORVEN.STT)
-    bool split_enabled;           // the log is written back split into kept and removed sessions
-    period dates;                 // --from, --to: the period the calls were taken from
-    bool monthly;                 // --monthly: the month table after the run
-    const char* csv_path;         // --csv: one row per call
-    const char* transfers_path;   // --transfers: one row per transfer
-    const char* html_path;        // --html: the page
-    html_calls_rule html_calls;   // --html-calls: which calls the page lists
-    const char* currency;         // --currency: shown after every cost of the page, or nullptr
-    const char* version;          // the program's version, for the page's footer and --json
-    const char* log_name;         // the usage log as named (given or default; set by the log pass)
-    const char* tariff_name;      // the tariff file as named (given or default), for --json
-    bool summary;                 // the summary of the run after the tables, on standard error
-    int tariff_mistakes;          // the tariff file's likely mistakes, counted for the summary
-    csv_dialect dialect;          // --csv-dialect: how the CSV exports are written
-    const char* systems_path;     // --systems: one row per system
-    const char* json_path;        // --json: the whole run as one JSON document
-    bool yearly;                  // --yearly: the year table after the run, and year subtotals in the month table
-    long top_count;               // --top: how many systems the top tables show; 0 for none
-    system_order order;           // --sort: the order of --systems and --top
-};
 
 /// What the log held beyond the calls of the period, for the rows at the end of the log.
 struct log_facts {
@@ -109,7 +68,7 @@ struct log_facts {
 };
 
 /// Opens every report the settings ask for, once the usage log is open and protected.
-void open_reports(const report_settings& settings);
+void open_reports(const run_settings& settings);
 /// Hands one completed call inside the period to every report.
 void report_call(const completed_call& call);
 /// Writes what the reports still hold and closes their files.

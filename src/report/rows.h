@@ -25,9 +25,9 @@ enum class report_step {
 
 /// What a step hands a report: the settings to open with, the call to take, the log's span at the end.
 struct report_input {
-    const report_settings* settings;  // at report_step::open, else nullptr
-    const completed_call* call;       // at report_step::take_call, else nullptr
-    const log_facts* log = nullptr;   // at report_step::close, else nullptr
+    const run_settings* settings;    // at report_step::open, else nullptr
+    const completed_call* call;      // at report_step::take_call, else nullptr
+    const log_facts* log = nullptr;  // at report_step::close, else nullptr
 };
 
 /// The entry point of each row: what the report does at a step.

@@ -11,8 +11,10 @@
 #include "base/files.h"
 #include "base/losses.h"
 #include "base/messages.h"
+#include "base/platform.h"
 #include "report/rows.h"
 #include "report/totals.h"
+#include "tariff/tariff_check.h"
 
 namespace korven {
 
@@ -132,9 +134,10 @@ void print_summary() {
 void summary_report(report_step step, const report_input& input) {
     switch (step) {
         case report_step::open:
-            summary.wanted = input.settings->summary;
+            // Said where a user reads it, or wherever it is asked for.
+            summary.wanted = input.settings->summary || is_terminal(standard_stream::error);
             summary.dates = input.settings->dates;
-            summary.tariff_mistakes = input.settings->tariff_mistakes;
+            summary.tariff_mistakes = summary.wanted ? count_tariff_mistakes(input.settings->tariff_path) : 0;
             summary.currency = input.settings->currency != nullptr ? input.settings->currency : "";
             break;
         case report_step::take_call:

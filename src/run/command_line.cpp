@@ -2,20 +2,42 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
-#include <iterator>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
+#include <variant>
 #include <vector>
 
 #include "base/files.h"
 #include "base/losses.h"
 #include "base/memory.h"
 #include "base/messages.h"
+#include "base/text.h"
 
 namespace korven {
 
 namespace {
+
+// What the command line has to say, withheld until its end: asked for the usage or the version, the
+// program does that alone and says nothing else.
+std::string withheld;
+
+void say(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void say(const char* format, ...) {
+    va_list arguments;
+    va_list again;
+    va_start(arguments, format);
+    va_copy(again, arguments);
+    std::string line(static_cast<std::size_t>(std::max(0, std::vsnprintf(nullptr, 0, format, arguments))), '\0');
+    std::vsnprintf(line.data(), line.size() + 1, format, again);
+    va_end(again);
+    va_end(arguments);
+    withheld += line;
+}
 
 // ---- The switch table ---------------------------------------------------------------------------
 
@@ -95,7 +117,7 @@ void take_switch(const char* given, run_settings& settings) {
         return;
     }
     if (argument[0] != '/') {
-        print_error(msg::not_a_command, argument);
+        say(msg::not_a_command, argument);
     }
     const char* value = nullptr;
     unsigned char key = switch_key(argument, value);
@@ -111,49 +133,56 @@ void take_switch(const char* given, run_settings& settings) {
 // ---- The option table ---------------------------------------------------------------------------
 
 enum class option_kind {
-    flag,       // no value: sets a flag
-    path,       // =FILE, not empty
-    from_date,  // =DATE, the first day of the period
-    to_date,    // =DATE, the last day of the period
-    calls,      // =all or =none: which calls the page lists
-    currency,   // =TEXT, a few bytes without control characters
-    dialect,    // =NAME, a CSV dialect
-    order,      // =ORDER, the order of the systems
-    count,      // =N, a whole number above zero
+    word,       // no value: sets its flag
+    file,       // =FILE, a path
+    text,       // =TEXT, a few bytes without control characters
+    choice,     // =one of the row's values
+    number,     // =N, a whole number from 1 to a million
+    first_day,  // =DATE: the period starts on the first day the date names
+    last_day,   // =DATE: the period ends on the last day the date names
 };
+
+using enum option_kind;
+
+using option_field =
+    std::variant<bool run_settings::*, char * run_settings::*, long run_settings::*, period run_settings::*,
+                 html_calls_rule run_settings::*, csv_dialect run_settings::*, system_order run_settings::*>;
 
 struct option_row {
-    std::string_view name;      // as written, with its two hyphens
-    option_kind kind;           // what it takes and sets
-    bool run_settings::*flag;   // the flag it sets, for a flag
-    char* run_settings::*path;  // the path it sets, for a path
+    std::string_view name;    // as written, with its two hyphens
+    option_kind kind;         // what it takes
+    option_field field;       // the setting it sets
+    std::string_view values;  // a choice's values, in the order of its enum after the first; else the value's name
+    std::string_view help;    // the line of --help
 };
 
-// One row per option; a new option is one more row (and a new kind one more case in take_option).
-constexpr option_row option_table[] = {
-    {"--from", option_kind::from_date, nullptr, nullptr},
-    {"--to", option_kind::to_date, nullptr, nullptr},
-    {"--monthly", option_kind::flag, &run_settings::monthly, nullptr},
-    {"--csv", option_kind::path, nullptr, &run_settings::csv_path},
-    {"--transfers", option_kind::path, nullptr, &run_settings::transfers_path},
-    {"--html", option_kind::path, nullptr, &run_settings::html_path},
-    {"--html-calls", option_kind::calls, nullptr, nullptr},
-    {"--currency", option_kind::currency, nullptr, &run_settings::currency},
-    {"--check-tariffs", option_kind::flag, &run_settings::check_tariffs, nullptr},
-    {"--tariffs", option_kind::path, nullptr, &run_settings::tariff_path},
-    {"--summary", option_kind::flag, &run_settings::summary, nullptr},
-    {"--help", option_kind::flag, &run_settings::show_help, nullptr},
-    {"--version", option_kind::flag, &run_settings::show_version, nullptr},
-    {"--csv-dialect", option_kind::dialect, nullptr, nullptr},
-    {"--systems", option_kind::path, nullptr, &run_settings::systems_path},
-    {"--json", option_kind::path, nullptr, &run_settings::json_path},
-    {"--yearly", option_kind::flag, &run_settings::yearly, nullptr},
-    {"--top", option_kind::count, nullptr, nullptr},
-    {"--sort", option_kind::order, nullptr, nullptr},
+// One row per option, in the order --help lists them and an unknown name is matched; a new option
+// is one more row and one more field of run_settings.
+const option_row option_table[] = {
+    {"--from", first_day, &run_settings::dates, "DATE",
+     "only the calls from this day (YYYY-MM-DD, YY-MM-DD, YYYY-MM or YYYY)"},
+    {"--to", last_day, &run_settings::dates, "DATE", "only the calls up to this day"},
+    {"--monthly", word, &run_settings::monthly, "", "the totals month by month after the run"},
+    {"--csv", file, &run_settings::csv_path, "FILE", "one row per call, for spreadsheets (- for standard output)"},
+    {"--transfers", file, &run_settings::transfers_path, "FILE", "one row per file transfer (- for standard output)"},
+    {"--html", file, &run_settings::html_path, "FILE", "a web page with the calls and charts (- for standard output)"},
+    {"--html-calls", choice, &run_settings::html_calls, "all|none",
+     "every call on the page, or none (default: all up to 2,000)"},
+    {"--currency", text, &run_settings::currency, "TEXT", "the currency shown with every cost of the page"},
+    {"--check-tariffs", word, &run_settings::check_tariffs, "", "only say how the tariff file reads"},
+    {"--tariffs", file, &run_settings::tariff_path, "FILE", "the tariff file, as /$FILE"},
+    {"--summary", word, &run_settings::summary, "", "the summary of the run on standard error, even off a terminal"},
+    {"--help", word, &run_settings::show_help, "", "this text (also -h and /?)"},
+    {"--version", word, &run_settings::show_version, "", "the version"},
+    {"--csv-dialect", choice, &run_settings::dialect, "rfc4180|spreadsheet|spreadsheet-semicolon",
+     "how the CSV files are written"},
+    {"--systems", file, &run_settings::systems_path, "FILE", "one row per system, for spreadsheets"},
+    {"--json", file, &run_settings::json_path, "FILE", "the whole run as one JSON document"},
+    {"--yearly", word, &run_settings::yearly, "", "the totals year by year after the run"},
+    {"--top", number, &run_settings::top_count, "N",
+     "the N systems of most cost and of most online time after the run"},
+    {"--sort", choice, &run_settings::order, "cost|time|calls|name", "the order of --systems and --top"},
 };
-
-// The forms that ask for the usage alone, whatever else the command line holds.
-constexpr std::string_view help_forms[] = {"--help", "-h", "/?"};
 
 // An argument that is meant as a long option: two hyphens and a letter.
 bool looks_like_option(std::string_view argument) {
@@ -182,7 +211,7 @@ std::size_t name_distance(std::string_view a, std::string_view b) {
 }
 
 // The option whose name lies nearest the name of the argument (before any "="); the first of equals.
-std::string_view nearest_option(std::string_view argument) {
+std::string nearest_option(std::string_view argument) {
     std::string_view name = argument.substr(0, argument.find('='));
     const option_row* nearest = &option_table[0];
     for (const option_row& row : option_table) {
@@ -190,29 +219,8 @@ std::string_view nearest_option(std::string_view argument) {
             nearest = &row;
         }
     }
-    return nearest->name;
+    return std::string(nearest->name);
 }
-
-template <typename value_type>
-struct choice {
-    std::string_view name;  // as the option's value writes it
-    value_type value;       // what it sets
-};
-
-constexpr choice<csv_dialect> dialect_choices[] = {
-    {"rfc4180", csv_dialect::rfc4180},
-    {"spreadsheet", csv_dialect::spreadsheet},
-    {"spreadsheet-semicolon", csv_dialect::spreadsheet_semicolon},
-};
-constexpr char dialect_names[] = "rfc4180, spreadsheet, spreadsheet-semicolon";
-
-constexpr choice<system_order> order_choices[] = {
-    {"cost", system_order::cost},
-    {"time", system_order::time},
-    {"calls", system_order::calls},
-    {"name", system_order::name},
-};
-constexpr char order_names[] = "cost, time, calls, name";
 
 // The row whose name the argument holds, alone or before "="; nullptr for none.
 const option_row* find_option(std::string_view argument) {
@@ -225,123 +233,105 @@ const option_row* find_option(std::string_view argument) {
     return nullptr;
 }
 
-// Each gives false, after its message, when it refuses the value.
-bool take_date(const option_row& row, const char* argument, const char* value, period& dates) {
-    calendar_date first{};
-    calendar_date last{};
-    if (value == nullptr || !read_option_date(value, first, last)) {
-        print_error(msg::not_a_date, argument);
-        return false;
-    }
-    if (row.kind == option_kind::from_date) {
-        dates = {true, first, dates.has_to, dates.to};
-    } else {
-        dates = {dates.has_from, dates.from, true, last};
-    }
-    return true;
-}
-
-bool take_path(const option_row& row, const char* argument, const char* value, run_settings& settings) {
-    if (value == nullptr || *value == '\0') {
-        print_error(msg::option_needs_file, argument, std::string(row.name).c_str());
-        return false;
-    }
-    char*& path = settings.*row.path;
-    release_memory(path);
-    path = copy_of_path(value);
-    return true;
-}
-
-bool take_html_calls(const option_row& row, const char* argument, const char* value, run_settings& settings) {
-    if (value == nullptr || *value == '\0') {
-        print_error(msg::option_needs_value, argument, std::string(row.name).c_str());
-        return false;
-    }
-    if (std::strcmp(value, "all") != 0 && std::strcmp(value, "none") != 0) {
-        print_error(msg::html_calls_choice, value);
-        return false;
-    }
-    settings.html_calls = value[0] == 'a' ? html_calls_rule::all : html_calls_rule::none;
-    return true;
-}
+// Whether the argument after an option is its value: never a switch or an option of its own
+// (/Tcalls.tlc, --monthly), each an argument of its own as it always was; a lone "-" is a file name.
+bool takes_as_value(std::string_view next) { return next == "-" || !(next.starts_with('/') || next.starts_with('-')); }
 
 constexpr std::size_t longest_currency = 8;  // bytes: "DM", "NLG", "EUR", a UTF-8 sign or two
 
-bool take_currency(const option_row& row, const char* argument, const char* value, run_settings& settings) {
-    if (value == nullptr || *value == '\0') {
-        print_error(msg::option_needs_value, argument, std::string(row.name).c_str());
-        return false;
-    }
-    std::string_view text(value);
-    if (text.size() > longest_currency || std::any_of(text.begin(), text.end(), [](char c) {
-            return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
-        })) {
-        print_error(msg::currency_too_long, value, static_cast<int>(longest_currency));
-        return false;
-    }
-    return take_path(row, argument, value, settings);
+// The place of the value among the choices of the row, from 1; 0 for none of them.
+int choice_number(std::string_view values, std::string_view value) {
+    std::string all = "|" + std::string(values) + "|";
+    std::size_t at =
+        value.find('|') == std::string_view::npos ? all.find("|" + std::string(value) + "|") : std::string::npos;
+    return at == std::string::npos
+               ? 0
+               : static_cast<int>(std::count(all.begin(), all.begin() + static_cast<long>(at), '|')) + 1;
 }
 
-template <typename value_type, std::size_t count>
-bool take_choice(const choice<value_type> (&choices)[count], const char* names, const char* argument, const char* value,
-                 value_type& setting) {
-    for (const choice<value_type>& known : choices) {
-        if (value != nullptr && known.name == value) {
-            setting = known.value;
+// Digits only, from 1 to a million (more systems than any log holds); 0 for anything else.
+long whole_number(std::string_view value) {
+    constexpr long largest_count = 1000000;
+    value.remove_prefix(std::min(value.find_first_not_of('0'), value.size()));
+    bool digits = value.size() <= 7 && std::all_of(value.begin(), value.end(), is_digit);
+    long count = digits ? std::strtol(std::string(value).c_str(), nullptr, 10) : 0;
+    return count <= largest_count ? count : 0;
+}
+
+// `value` is what follows "=", or the next argument (--from 1991), or nullptr; false after the message
+// when the option is refused.
+bool take_option(const option_row& row, const char* argument, const char* value, run_settings& settings) {
+    if (row.kind == word) {
+        if (value != nullptr) {
+            say(msg::option_takes_no_value, argument);
+            return false;
+        }
+        settings.*std::get<bool run_settings::*>(row.field) = true;
+        return true;
+    }
+    std::string name(row.name);
+    if (value == nullptr || *value == '\0') {
+        say(msg::option_needs_value, name.c_str(), name.c_str(),
+            std::string(row.values.substr(0, row.values.find('|'))).c_str());
+        return false;
+    }
+    std::string_view given(value);
+    switch (row.kind) {
+        case word: break;
+        case text:
+            if (given.size() > longest_currency || std::any_of(given.begin(), given.end(), [](char c) {
+                    return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
+                })) {
+                say(msg::currency_too_long, value, static_cast<int>(longest_currency));
+                return false;
+            }
+            [[fallthrough]];
+        case file: {
+            char*& path = settings.*std::get<char * run_settings::*>(row.field);
+            release_memory(path);
+            path = copy_of_path(value);
+            return true;
+        }
+        case choice: {
+            int number = choice_number(row.values, given);
+            if (number == 0) {
+                say(msg::option_needs_choice, argument, std::string(row.values).c_str());
+                return false;
+            }
+            std::visit(
+                [&](auto field) {
+                    using setting = std::remove_reference_t<decltype(settings.*field)>;
+                    if constexpr (std::is_enum_v<setting>) {
+                        settings.*field = static_cast<setting>(number);
+                    }
+                },
+                row.field);
+            return true;
+        }
+        case number: {
+            long count = whole_number(value);
+            if (count == 0) {
+                say(msg::option_needs_count, argument, name.c_str());
+                return false;
+            }
+            settings.*std::get<long run_settings::*>(row.field) = count;
+            return true;
+        }
+        case first_day:
+        case last_day: {
+            calendar_date first{};
+            calendar_date last{};
+            if (!read_option_date(value, first, last)) {
+                say(msg::not_a_date, argument);
+                return false;
+            }
+            period& dates = settings.*std::get<period run_settings::*>(row.field);
+            dates = row.kind == first_day ? period{true, first, dates.has_to, dates.to}
+                                          : period{dates.has_from, dates.from, true, last};
             return true;
         }
     }
-    print_error(msg::option_needs_choice, argument, names);
     return false;
-}
-
-// Digits only, from 1 to a million: more systems than any log holds.
-bool take_count(const option_row& row, const char* argument, const char* value, long& setting) {
-    constexpr long largest_count = 1000000;
-    long count = 0;
-    bool digits = value != nullptr && *value != '\0';
-    for (const char* at = value; digits && *at != '\0'; ++at) {
-        digits = *at >= '0' && *at <= '9' && count <= largest_count;
-        count = count * 10 + (*at - '0');
-    }
-    if (!digits || count < 1 || count > largest_count) {
-        print_error(msg::option_needs_count, argument, std::string(row.name).c_str());
-        return false;
-    }
-    setting = count;
-    return true;
-}
-
-// `value` is what follows "=", or the next argument (--from 1991), or nullptr.
-bool take_option(const option_row& row, const char* argument, const char* value, run_settings& settings) {
-    switch (row.kind) {
-        case option_kind::flag:
-            if (value != nullptr) {
-                print_error(msg::option_takes_no_value, argument);
-                return false;
-            }
-            settings.*row.flag = true;
-            return true;
-        case option_kind::path: return take_path(row, argument, value, settings);
-        case option_kind::from_date:
-        case option_kind::to_date: return take_date(row, argument, value, settings.dates);
-        case option_kind::calls: return take_html_calls(row, argument, value, settings);
-        case option_kind::currency: return take_currency(row, argument, value, settings);
-        case option_kind::dialect:
-            return take_choice(dialect_choices, dialect_names, argument, value, settings.dialect);
-        case option_kind::order: return take_choice(order_choices, order_names, argument, value, settings.order);
-        case option_kind::count: return take_count(row, argument, value, settings.top_count);
-    }
-    return false;
-}
-
-// After the last argument, when every option was taken: a --from after --to is refused.
-bool period_accepted(const period& dates) {
-    if (dates.has_from && dates.has_to && dates.to < dates.from) {
-        print_error(msg::from_after_to, iso_date(dates.from).c_str(), iso_date(dates.to).c_str());
-        return false;
-    }
-    return true;
 }
 
 }  // namespace
@@ -352,14 +342,7 @@ char* switch_value(const char* argument) {
 }
 
 bool read_command_line(int argument_count, const char* const* arguments, run_settings& settings) {
-    // Asked for the usage or the version, the program does that alone and says nothing else.
-    for (int i = 1; i < argument_count; ++i) {
-        settings.show_help |= std::ranges::find(help_forms, arguments[i]) != std::end(help_forms);
-        settings.show_version |= std::string_view(arguments[i]) == "--version";
-    }
-    if (settings.show_help || settings.show_version) {
-        return true;
-    }
+    withheld.clear();
     bool accepted = true;
     for (int i = 1; i < argument_count; ++i) {
         const char* argument = arguments[i];
@@ -367,29 +350,61 @@ bool read_command_line(int argument_count, const char* const* arguments, run_set
             const char* value = nullptr;
             if (argument[row->name.size()] == '=') {
                 value = argument + row->name.size() + 1;
-            } else if (row->kind != option_kind::flag && i + 1 < argument_count) {
+            } else if (row->kind != word && i + 1 < argument_count && takes_as_value(arguments[i + 1])) {
                 value = arguments[++i];
             }
             accepted = take_option(*row, argument, value, settings) && accepted;
+        } else if (std::string_view(argument) == "-h" || std::string_view(argument) == "/?") {
+            settings.show_help = true;
         } else if (looks_like_option(argument)) {
-            print_error(msg::unknown_option, argument, std::string(nearest_option(argument)).c_str());
+            say(msg::unknown_option, argument, nearest_option(argument).c_str());
             accepted = false;
         } else {
             take_switch(argument, settings);
         }
     }
-    return accepted && period_accepted(settings.dates);
+    const period& dates = settings.dates;
+    if (dates.has_from && dates.has_to && dates.to < dates.from) {
+        say(msg::from_after_to, iso_date(dates.from).c_str(), iso_date(dates.to).c_str());
+        accepted = false;
+    }
+    if (settings.show_help || settings.show_version) {
+        run_settings asked{};
+        asked.show_help = settings.show_help;
+        asked.show_version = !settings.show_help;
+        release_settings(settings);
+        settings = asked;
+        return true;
+    }
+    print_error("%s", withheld.c_str());
+    return accepted;
 }
 
 void release_settings(run_settings& settings) {
-    for (char* run_settings::*path :
-         {&run_settings::log_path, &run_settings::call_list_path, &run_settings::kept_path, &run_settings::removed_path,
-          &run_settings::statistics_path, &run_settings::tariff_path, &run_settings::csv_path,
-          &run_settings::transfers_path, &run_settings::html_path, &run_settings::currency, &run_settings::systems_path,
-          &run_settings::json_path}) {
-        release_memory(settings.*path);
+    // A path that two rows set (/$ and --tariffs) is released once: it is nullptr the second time.
+    for (const switch_row& row : switch_table) {
+        if (row.path != nullptr) {
+            release_memory(std::exchange(settings.*row.path, nullptr));
+        }
+    }
+    for (const option_row& row : option_table) {
+        if (const auto* path = std::get_if<char * run_settings::*>(&row.field)) {
+            release_memory(std::exchange(settings.**path, nullptr));
+        }
     }
     settings = run_settings{};
+}
+
+void print_usage() {
+    print_out("%s", msg::usage_switches);
+    for (const option_row& row : option_table) {
+        std::string form(row.name);
+        if (row.kind != word) {
+            form += "=" + std::string(row.values);
+        }
+        print_out("  %-23s %.*s\n", form.c_str(), static_cast<int>(row.help.size()), row.help.data());
+    }
+    print_out("%s", msg::usage_end);
 }
 
 }  // namespace korven

@@ -6,7 +6,6 @@
 #include "base/files.h"
 #include "base/losses.h"
 #include "base/messages.h"
-#include "base/platform.h"
 #include "base/report_files.h"
 #include "report/reports.h"
 #include "run/command_line.h"
@@ -19,40 +18,6 @@ namespace {
 
 run_settings settings{};  // what the command line of the run set
 
-analysis_settings analysis_part(const run_settings& given) {
-    return {given.log_path, given.split_enabled, given.manual_mode, given.memory_report, given.dates};
-}
-
-// The summary is said where a user reads it, or wherever it is asked for.
-report_settings report_part(const run_settings& given) {
-    bool summary = given.summary || is_terminal(standard_stream::error);
-    report_settings part{};
-    part.call_list_path = given.call_list_path;
-    part.kept_path = given.kept_path;
-    part.removed_path = given.removed_path;
-    part.statistics_path = given.statistics_path;
-    part.split_enabled = given.split_enabled;
-    part.dates = given.dates;
-    part.monthly = given.monthly;
-    part.csv_path = given.csv_path;
-    part.transfers_path = given.transfers_path;
-    part.html_path = given.html_path;
-    part.html_calls = given.html_calls;
-    part.currency = given.currency;
-    part.version = KORVEN_VERSION;
-    part.log_name = nullptr;  // the log pass names the usage log
-    part.tariff_name = given.tariff_path != nullptr ? given.tariff_path : default_tariff_name;
-    part.summary = summary;
-    part.tariff_mistakes = summary ? count_tariff_mistakes(given.tariff_path) : 0;
-    part.dialect = given.dialect;
-    part.systems_path = given.systems_path;
-    part.json_path = given.json_path;
-    part.yearly = given.yearly;
-    part.top_count = given.top_count;
-    part.order = given.order;
-    return part;
-}
-
 exit_status run_once(int argument_count, const char* const* arguments) {
     reset_all_state();
     if (!read_command_line(argument_count, arguments, settings)) {
@@ -61,7 +26,7 @@ exit_status run_once(int argument_count, const char* const* arguments) {
     }
     if (settings.show_help || settings.show_version) {
         if (settings.show_help) {
-            print_out(msg::usage);
+            print_usage();
         } else {
             print_out(msg::version, KORVEN_VERSION);
         }
@@ -78,7 +43,7 @@ exit_status run_once(int argument_count, const char* const* arguments) {
     }
     load_tariffs(settings.tariff_path);
     exit_status status = status_no_usage_log;
-    if (analyse_log(analysis_part(settings), report_part(settings))) {
+    if (analyse_log(settings)) {
         commit_reports();  // every report complete takes its place together, at the very end
         print_out(msg::done);
         note_console_errors();

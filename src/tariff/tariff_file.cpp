@@ -218,7 +218,7 @@ bool read_tariff_text_line(text_reader& file, char (&line)[tariff_line_size]) {
 }
 
 bool open_tariff_file(text_reader& file, const char* tariff_path) {
-    if (open_for_reading(file, tariff_path, default_tariff_name)) {
+    if (open_for_reading(file, tariff_path, default_tariff_name, "--tariffs=")) {
         return true;
     }
     print_error(msg::prices_all_zero);
@@ -228,8 +228,7 @@ bool open_tariff_file(text_reader& file, const char* tariff_path) {
 }
 
 bool open_tariff_file_quietly(text_reader& file, const char* tariff_path) {
-    return (tariff_path != nullptr && open_reader(file, tariff_path)) || open_reader(file, default_tariff_name) ||
-           open_default_in_other_case(file, default_tariff_name, false);
+    return (tariff_path != nullptr && open_reader(file, tariff_path)) || open_reader(file, default_tariff_name);
 }
 
 tariff_entry* append_tariff(tariff_entry* list, const char* prefix, const char* band_start, const char* band_end,

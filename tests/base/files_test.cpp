@@ -109,6 +109,7 @@ TEST_F(Files, ALongFormattedTextWithoutMemoryLeavesTheFileIncomplete) {
 TEST_F(Files, OpeningFallsBackToTheDefaultName) {
     make("DEFAULT", "d");
     make("given", "g");
+    make("other", "o");
     static text_reader reader;
     struct {
         const char* path;
@@ -123,16 +124,21 @@ TEST_F(Files, OpeningFallsBackToTheDefaultName) {
         {"missing", "ABSENT", false, "\nCannot open missing file\nTrying default ABSENT\nCannot open default ABSENT"},
         {nullptr, "ABSENT", false, "\nCannot open default ABSENT"},
         {".", "DEFAULT", true, "\nCannot open . file\nTrying default DEFAULT"},  // a directory is no file
+        // The default name in other letter case is named, with the switch that reads it, and not read.
+        {nullptr, "OTHER", false, "\nCannot open default OTHER\nother is here: korven /Xother reads it"},
+        {"missing", "Other", false,
+         "\nCannot open missing file\nTrying default Other\nCannot open default Other"
+         "\nother is here: korven /Xother reads it"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path == nullptr ? "(absent)" : c.path);
         testing::internal::CaptureStderr();
-        EXPECT_EQ(c.opens, open_for_reading(reader, c.path, c.default_name));
+        EXPECT_EQ(c.opens, open_for_reading(reader, c.path, c.default_name, "/X"));
         EXPECT_EQ(c.messages, testing::internal::GetCapturedStderr());
         close_reader(reader);
     }
     // A path that opens is used, even though the default exists too.
-    ASSERT_TRUE(open_for_reading(reader, "given", "DEFAULT"));
+    ASSERT_TRUE(open_for_reading(reader, "given", "DEFAULT", "/X"));
     char text[8];
     EXPECT_EQ(1u, read_piece(reader, text, sizeof text));
     EXPECT_STREQ("g", text);

@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/platform.h"
 #include "base/report_files.h"
 #include "run/run.h"
 #include "support/program_run.h"
@@ -167,26 +168,6 @@ TEST_F(ReportSafety, NoReportOverAnInputOrAnotherReport) {
          {"/SKORVEN.TLC"},
          "\nRefusing to write two reports to KORVEN.TLC\nTrying default KORVEN.STT",
          nullptr},
-        {"two new reports whose names differ in letter case",
-         nullptr,
-         {"/Tx.tlc", "/SX.TLC"},
-         "\nRefusing to write two reports to X.TLC\nTrying default KORVEN.STT",
-         "x.tlc"},
-        {"a report named as a default report in other letters",
-         nullptr,
-         {"/Skorven.Tlc"},
-         "\nRefusing to write two reports to korven.Tlc\nTrying default KORVEN.STT",
-         nullptr},
-        {"the usage log in other letters",
-         nullptr,
-         {"/Ptelix.use"},
-         "\nRefusing to overwrite the usage log telix.use\nTrying default KORVEN.USE",
-         nullptr},
-        {"the tariff file in other letters",
-         nullptr,
-         {"/Skorven.pay"},
-         "\nRefusing to overwrite the tariff file korven.pay\nTrying default KORVEN.STT",
-         nullptr},
         {"devices take any number of reports",
          nullptr,
          {"/T/dev/null", "/S/dev/null", "/P/dev/null", "/D/dev/null"},
@@ -214,6 +195,88 @@ TEST_F(ReportSafety, NoReportOverAnInputOrAnotherReport) {
         }
         for (const auto& [name, contents] : tree()) {
             EXPECT_EQ(std::string::npos, name.find(".tmp")) << name;
+        }
+    }
+}
+
+// Names that differ only in letter case are one file only in a folder that folds case; an input is
+// kept apart by its identity alone, which such a folder gives its other-case names too.
+TEST_F(ReportSafety, NamesInOtherLetterCaseAreOneFileOnlyWhereTheFolderFoldsCase) {
+    struct {
+        const char* what;
+        std::function<void(const fs::path&)> lay_out;
+        std::vector<std::string> arguments;
+        std::string err_where_case_is_kept;
+        std::string err_where_case_folds;  // "" where the names are one file and the case does not hold
+        std::vector<const char*> written;  // the reports made where the folder keeps case apart
+    } cases[] = {
+        {"two new reports",
+         nullptr,
+         {"/Tcalls.tlc", "/SCALLS.TLC"},
+         "",
+         "\nRefusing to write two reports to CALLS.TLC\nTrying default KORVEN.STT",
+         {"calls.tlc", "CALLS.TLC"}},
+        {"a report named as a default report",
+         nullptr,
+         {"/Skorven.Tlc"},
+         "",
+         "\nRefusing to write two reports to korven.Tlc\nTrying default KORVEN.STT",
+         {"KORVEN.TLC", "korven.Tlc"}},
+        {"the kept sessions named as the default removed ones",
+         nullptr,
+         {"/Pkorven.trs"},
+         "",
+         "\nRefusing to write two reports to KORVEN.TRS\nCannot open default KORVEN.TRS",
+         {"korven.trs", "KORVEN.TRS"}},
+        {"the usage log", nullptr, {"/Ptelix.use"}, "", "", {"telix.use"}},
+        {"the tariff file", nullptr, {"/Tkorven.pay"}, "", "", {"korven.pay"}},
+        {"a usage log of the default kept name",
+         [](const fs::path& at) { fs::rename(at / "TELIX.USE", at / "korven.use"); },
+         {"/Ukorven.use", "/P"},
+         "\nCannot open  file\nTrying default KORVEN.USE",
+         "",
+         {"KORVEN.USE"}},
+        {"two folders of names in other case",
+         [](const fs::path& at) {
+             fs::create_directory(at / "Logs");
+             fs::create_directory(at / "logs");
+         },
+         {"/TLogs/r.tlc", "/Slogs/R.TLC"},
+         "",
+         "",
+         {"Logs/r.tlc", "logs/R.TLC"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        scratch.renew();
+        make("TELIX.USE", sessions(3));
+        make("KORVEN.PAY", tariffs);
+        if (c.lay_out) {
+            c.lay_out(folder);
+        }
+        bool folds = !folder_keeps_case_apart(folder.c_str());
+        if (folds && c.err_where_case_folds.empty()) {
+            continue;  // the names are one file: the case holds only where they are not
+        }
+        std::map<std::string, std::string> inputs;
+        for (const char* input : {"TELIX.USE", "korven.use", "KORVEN.PAY"}) {
+            if (fs::exists(folder / input)) {
+                inputs[input] = bytes(input);
+            }
+        }
+        program_outcome outcome = run(c.arguments);
+        EXPECT_EQ("\nDone\n", outcome.out);
+        if (folds) {
+            EXPECT_EQ(c.err_where_case_folds, outcome.err);
+            continue;
+        }
+        EXPECT_EQ(0, outcome.status);
+        EXPECT_EQ(c.err_where_case_is_kept, outcome.err);
+        for (const auto& [name, contents] : inputs) {
+            EXPECT_EQ(contents, bytes(name)) << name;
+        }
+        for (const char* name : c.written) {
+            EXPECT_TRUE(fs::exists(folder / name)) << name;
         }
     }
 }
@@ -288,13 +351,13 @@ TEST_F(ReportSafety, AReportWithASecondHardLinkIsReplacedWhileItsOtherNamesKeepT
 
 TEST_F(ReportSafety, AStandardStreamIsWrittenInPlace) {
     // The standard output is a file here, which the report writes through the program's own
-    // descriptor: the call list is the whole of it, and Done goes to the standard error stream.
-    // Were the file replaced, the report would have gone to a file that is no more.
+    // descriptor: the call list and then Done, which does not write over its first bytes. Were
+    // the file replaced, the report would have gone to a file that is no more.
     program_outcome outcome = run({"/T/dev/stdout"});
     EXPECT_EQ(0, outcome.status);
     EXPECT_TRUE(outcome.out.starts_with(call_list_header)) << outcome.out;
-    EXPECT_TRUE(outcome.out.ends_with("  0.95")) << outcome.out;
-    EXPECT_EQ("\nDone\n", outcome.err);
+    EXPECT_TRUE(outcome.out.ends_with("  0.95\nDone\n")) << outcome.out;
+    EXPECT_EQ("", outcome.err);
     EXPECT_FALSE(fs::exists(folder / "KORVEN.TLC"));
 }
 

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The manual page keeps up with the program: DIAGNOSTICS holds the words of every message that
 # src/base/messages.h defines, FILES names every default file name of src/, OPTIONS lists every
-# key of the switch table and every long option of src/run/command_line.cpp, and the usage that
-# --help prints names every long option too.
+# key of the switch table and every long option of the option table in src/run/command_line.cpp
+# (the table that --help prints its options from).
 #
 # Usage: man_contents_test.sh MANPAGE SRC_DIR
 set -euo pipefail
@@ -81,8 +81,7 @@ if [ "$keys" -lt 15 ]; then
   failures=$((failures + 1))
 fi
 
-# Every long option of the option table, in OPTIONS and in the usage that --help prints.
-usage=$(sed -n '/^inline constexpr char usage\[\] =/,/;$/p' "$src/base/messages.h")
+# Every long option of the option table, in OPTIONS.
 options=0
 while IFS= read -r option; do
   options=$((options + 1))
@@ -91,11 +90,7 @@ while IFS= read -r option; do
     echo "FAIL: OPTIONS does not list the option $option" >&2
     failures=$((failures + 1))
   fi
-  if ! grep -qE -- "$pattern" <<<"$usage"; then
-    echo "FAIL: the usage of --help does not list the option $option" >&2
-    failures=$((failures + 1))
-  fi
-done < <(sed -nE 's/^ *\{"(--[a-z-]+)", option_kind::.*/\1/p' "$src/run/command_line.cpp")
+done < <(sed -nE 's/^ *\{"(--[a-z-]+)", [a-z_]+, &run_settings::.*/\1/p' "$src/run/command_line.cpp")
 if [ "$options" -lt 10 ]; then
   echo "FAIL: only $options long options found in $src/run/command_line.cpp; has its layout changed?" >&2
   failures=$((failures + 1))

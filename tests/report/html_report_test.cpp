@@ -561,9 +561,9 @@ TEST(HtmlRun, TheNewOptionsRefuseWhatTheyCannotTake) {
         std::string argument;
         std::string message;
     } cases[] = {
-        {"--html-calls=some", "\nRefusing --html-calls=some: the calls listed are all or none"},
-        {"--html-calls", "\nRefusing --html-calls: the option needs a value, as in --html-calls=TEXT"},
-        {"--currency=", "\nRefusing --currency=: the option needs a value, as in --currency=TEXT"},
+        {"--html-calls=some", "\nRefusing --html-calls=some: the option takes one of all|none"},
+        {"--html-calls", "\n--html-calls needs a value, as in --html-calls=all"},
+        {"--currency=", "\n--currency needs a value, as in --currency=TEXT"},
         {"--currency=ABCDEFGHI",
          "\nRefusing --currency=ABCDEFGHI: a currency is at most 8 bytes, without control characters"},
     };

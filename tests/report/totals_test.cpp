@@ -190,7 +190,7 @@ protected:
     void TearDown() override { reset_reports(); }
 
     static std::string printed(const std::vector<completed_call>& calls) {
-        report_settings settings{};
+        run_settings settings{};
         settings.monthly = true;
         month_table_report(report_step::open, {&settings, nullptr});
         for (const completed_call& call : calls) {

@@ -207,18 +207,17 @@ TEST(Views, RefusesValuesItDoesNotKnow) {
     };
     const refusal cases[] = {
         {"--csv-dialect=excel",
-         "\nRefusing --csv-dialect=excel: the option takes one of rfc4180, spreadsheet, spreadsheet-semicolon"},
-        {"--csv-dialect",
-         "\nRefusing --csv-dialect: the option takes one of rfc4180, spreadsheet, spreadsheet-semicolon"},
-        {"--sort=size", "\nRefusing --sort=size: the option takes one of cost, time, calls, name"},
+         "\nRefusing --csv-dialect=excel: the option takes one of rfc4180|spreadsheet|spreadsheet-semicolon"},
+        {"--csv-dialect", "\n--csv-dialect needs a value, as in --csv-dialect=rfc4180"},
+        {"--sort=size", "\nRefusing --sort=size: the option takes one of cost|time|calls|name"},
         {"--top=0", "\nRefusing --top=0: the option needs a whole number above zero, as in --top=N"},
         {"--top=-3", "\nRefusing --top=-3: the option needs a whole number above zero, as in --top=N"},
         {"--top=99999999999999999999",
          "\nRefusing --top=99999999999999999999: the option needs a whole number above "
          "zero, as in --top=N"},
-        {"--top", "\nRefusing --top: the option needs a whole number above zero, as in --top=N"},
+        {"--top", "\n--top needs a value, as in --top=N"},
         {"--yearly=1", "\nRefusing --yearly=1: the option takes no value"},
-        {"--json=", "\nRefusing --json=: the option needs a file name, as in --json=FILE"},
+        {"--json=", "\n--json needs a value, as in --json=FILE"},
     };
     for (const refusal& c : cases) {
         SCOPED_TRACE(c.argument);

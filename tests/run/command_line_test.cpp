@@ -175,14 +175,14 @@ TEST_F(LongOptions, AWrongValueIsRefusedWithAMessageNamingTheOption) {
          "\nRefusing --from=1991-02-30: not a real date of the form YYYY-MM-DD, YY-MM-DD, YYYY-MM or YYYY"},
         {{"--to=91-13-01"},
          "\nRefusing --to=91-13-01: not a real date of the form YYYY-MM-DD, YY-MM-DD, YYYY-MM or YYYY"},
-        {{"--to"}, "\nRefusing --to: not a real date of the form YYYY-MM-DD, YY-MM-DD, YYYY-MM or YYYY"},
+        {{"--to"}, "\n--to needs a value, as in --to=DATE"},
         {{"--from=1991-12", "--to=1991-11"},
          "\nRefusing --from and --to: the first day 1991-12-01 is after the last day 1991-11-30"},
         {{"--to=1991-11-14", "--from=1991-11-15"},
          "\nRefusing --from and --to: the first day 1991-11-15 is after the last day 1991-11-14"},
-        {{"--csv"}, "\nRefusing --csv: the option needs a file name, as in --csv=FILE"},
-        {{"--transfers="}, "\nRefusing --transfers=: the option needs a file name, as in --transfers=FILE"},
-        {{"--html"}, "\nRefusing --html: the option needs a file name, as in --html=FILE"},
+        {{"--csv"}, "\n--csv needs a value, as in --csv=FILE"},
+        {{"--transfers="}, "\n--transfers needs a value, as in --transfers=FILE"},
+        {{"--html"}, "\n--html needs a value, as in --html=FILE"},
         {{"--monthly=yes"}, "\nRefusing --monthly=yes: the option takes no value"},
         {{"--check-tariffs="}, "\nRefusing --check-tariffs=: the option takes no value"},
     };
@@ -221,17 +221,56 @@ TEST_F(LongOptions, AnUnknownNameIsRefusedWithTheNearestOption) {
     }
 }
 
-TEST_F(LongOptions, AValueMayFollowAsTheNextArgument) {
-    EXPECT_TRUE(parse({"--from", "1991", "--to", "1991-06", "--csv", "--monthly", "--tariffs", "rates.pay"}).accepted);
+TEST_F(LongOptions, AValueMayFollowAfterABlankUnlessItIsASwitchOrAnOption) {
+    EXPECT_TRUE(parse({"--from", "1991", "--to", "1991-06", "--tariffs", "rates.pay", "--csv", "-"}).accepted);
     EXPECT_EQ((calendar_date{1991, 1, 1}), given.dates.from);
     EXPECT_EQ((calendar_date{1991, 6, 30}), given.dates.to);
-    EXPECT_EQ("--monthly", text(given.csv_path));  // the next argument is the value, as GNU programs take it
-    EXPECT_FALSE(given.monthly);
     EXPECT_EQ("rates.pay", text(given.tariff_path));
-    parsed last = parse({"--csv"});
-    EXPECT_FALSE(last.accepted);
-    EXPECT_EQ("\nRefusing --csv: the option needs a file name, as in --csv=FILE", last.err);
-    EXPECT_FALSE(parse({"--monthly", "--from"}).accepted);
+    EXPECT_EQ("-", text(given.csv_path));  // a lone "-" is the standard output, a file name of ours
+
+    // The argument after the option is one of its own, as the switch rules read it, and the option
+    // without its value is refused: nothing is taken for the tariff file, the CSV file or the log.
+    struct {
+        std::vector<const char*> arguments;
+        const char* err;
+    } cases[] = {
+        {{"--tariffs", "/Tcalls.tlc"}, "\n--tariffs needs a value, as in --tariffs=FILE"},
+        {{"--csv", "--monthly"}, "\n--csv needs a value, as in --csv=FILE"},
+        {{"--from", "/UL.USE"}, "\n--from needs a value, as in --from=DATE"},
+        {{"--html", "-x"}, "\n--html needs a value, as in --html=FILE\nOnly commands (/) might precede tokens (-x) "},
+        {{"--sort", "-"}, "\nRefusing --sort: the option takes one of cost|time|calls|name"},
+        {{"--monthly", "--top"}, "\n--top needs a value, as in --top=N"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.err);
+        parsed result = parse(c.arguments);
+        EXPECT_FALSE(result.accepted);
+        EXPECT_EQ(c.err, result.err);
+        EXPECT_EQ(nullptr, given.tariff_path);
+        EXPECT_EQ(nullptr, given.csv_path);
+        EXPECT_EQ(nullptr, given.html_path);
+        EXPECT_FALSE(given.dates.has_from);
+    }
+    parse({"--tariffs", "/Tcalls.tlc"});
+    EXPECT_EQ("calls.tlc", text(given.call_list_path));  // the switch still counts
+    parse({"--csv", "--monthly"});
+    EXPECT_TRUE(given.monthly);
+}
+
+TEST_F(LongOptions, EveryRefusalOfTheLineIsSaidInItsOrder) {
+    parsed result = parse({"--top=0", "/Tcalls", "--sort=size", "--frmo=1991"});
+    EXPECT_FALSE(result.accepted);
+    EXPECT_EQ(
+        "\nRefusing --top=0: the option needs a whole number above zero, as in --top=N"
+        "\nRefusing --sort=size: the option takes one of cost|time|calls|name"
+        "\nRefusing --frmo=1991: no such option, did you mean --from?",
+        result.err);
+}
+
+TEST_F(LongOptions, OfNamesEquallyNearTheFirstInTheTableIsSuggested) {
+    // --tp is one edit from --to and from --top: --to comes first.
+    EXPECT_EQ("\nRefusing --tp=1991: no such option, did you mean --to?", parse({"--tp=1991"}).err);
+    EXPECT_EQ("\nRefusing --sor: no such option, did you mean --sort?", parse({"--sor"}).err);
 }
 
 TEST_F(LongOptions, HelpAndVersionAnywhereSayNothingElse) {
@@ -243,11 +282,16 @@ TEST_F(LongOptions, HelpAndVersionAnywhereSayNothingElse) {
         EXPECT_TRUE(given.show_help);
         EXPECT_EQ(nullptr, given.csv_path);
     }
-    parsed version = parse({"/T", "--version"});
-    EXPECT_TRUE(version.accepted);
-    EXPECT_TRUE(version.err.empty());
-    EXPECT_TRUE(given.show_version);
-    EXPECT_FALSE(given.show_help);
+    for (std::vector<const char*> line :
+         {std::vector<const char*>{"/T", "--version"}, {"--version", "--bogus"}, {"--top=0", "--version", "word"}}) {
+        SCOPED_TRACE(line[1]);
+        parsed version = parse(line);
+        EXPECT_TRUE(version.accepted);
+        EXPECT_EQ("", version.err);
+        EXPECT_TRUE(given.show_version);
+        EXPECT_FALSE(given.show_help);
+        EXPECT_EQ(nullptr, given.call_list_path);
+    }
 }
 
 TEST_F(Switches, ThePoundSignInUtf8SelectsTheTariffFile) {

@@ -90,6 +90,39 @@ TEST_F(CommandOutcomes, AnUnknownOptionIsRefusedBeforeAnythingIsReadOrWritten) {
     }
 }
 
+// Each argument is a switch or an option of its own: an option never takes the next one as its value
+// when that begins with "/" or "-"; every refusal is said; --version is done alone.
+TEST_F(CommandOutcomes, NoOptionSwallowsTheNextArgument) {
+    const std::string version = "korven " KORVEN_TEST_VERSION "\nMIT License, Copyright (c) 2026 KORVEN developers\n";
+    struct {
+        std::vector<std::string> arguments;
+        int status;
+        std::string out;
+        std::string err;
+    } cases[] = {
+        {{"--tariffs", "/Tcalls.tlc"}, 2, "", "\n--tariffs needs a value, as in --tariffs=FILE"},
+        {{"--csv", "--monthly"}, 2, "", "\n--csv needs a value, as in --csv=FILE"},
+        {{"--from", "/UL.USE"}, 2, "", "\n--from needs a value, as in --from=DATE"},
+        {{"--tp=1991"}, 2, "", "\nRefusing --tp=1991: no such option, did you mean --to?"},
+        {{"--top=0", "--sort=size"},
+         2,
+         "",
+         "\nRefusing --top=0: the option needs a whole number above zero, as in --top=N"
+         "\nRefusing --sort=size: the option takes one of cost|time|calls|name"},
+        {{"--version", "--bogus"}, 0, version, ""},
+    };
+    write("calls.tlc", "old calls");
+    auto before = folder_files(folder);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.front() + " " + c.arguments.back());
+        auto outcome = run_program(folder, with(c.arguments));
+        EXPECT_EQ(c.status, outcome.status);
+        EXPECT_EQ(c.out, outcome.out);
+        EXPECT_EQ(c.err, outcome.err);
+        EXPECT_EQ(before, folder_files(folder)) << "nothing is read or written";
+    }
+}
+
 TEST_F(CommandOutcomes, EveryWayOfNamingTheTariffFilePricesTheCall) {
     const std::vector<std::string> cases[] = {
         {"/$RATES.PAY"},         {"/\x9CRATES.PAY"},         {"/\xC2\xA3RATES.PAY"},
@@ -119,25 +152,38 @@ TEST_F(CommandOutcomes, AValueTakesEitherForm) {
     }
 }
 
-TEST_F(CommandOutcomes, ADefaultInputUnderAnotherLetterCaseIsReadWhenItIsTheOnlyOne) {
+TEST_F(CommandOutcomes, ADefaultInputInOtherLetterCaseIsNamedButNotRead) {
     fs::rename(folder / "TELIX.USE", folder / "telix.use");
-    fs::rename(folder / "RATES.PAY", folder / "Korven.Pay");
+    fs::rename(folder / "RATES.PAY", folder / "korven.pay");
+    write("KORVEN.TLC", "old calls");
+    write("KORVEN.STT", "old statistics");
+    auto before = folder_files(folder);
+    const std::string no_tariffs =
+        "\nCannot open default KORVEN.PAY\nkorven.pay is here: korven --tariffs=korven.pay reads it"
+        "\nNever mind, prices calculated will be all zero"
+        "\nThink of using the example KORVEN.PAY or read documentation"
+        "\n         which shows you how to build one !\n";
     auto outcome = run_program(folder, with({}));
-    EXPECT_EQ(0, outcome.status);
-    EXPECT_EQ(
-        "\nNo KORVEN.PAY here: reading Korven.Pay, the one file of that name in another letter case"
-        "\nNo TELIX.USE here: reading telix.use, the one file of that name in another letter case",
-        outcome.err);
-    EXPECT_EQ("  2.75", cost_of_the_call(read_file(folder / "KORVEN.TLC")));
-    // A given path is no default name; and of two candidates neither is taken.
+    EXPECT_EQ(255, outcome.status);
+    EXPECT_EQ("", outcome.out);
+    EXPECT_EQ(no_tariffs + "\nCannot open default TELIX.USE\ntelix.use is here: korven /Utelix.use reads it",
+              outcome.err);
+    EXPECT_EQ(before, folder_files(folder)) << "no report is created or emptied";
+
+    // With the log under its own name the run is whole; the tariff file in other case prices nothing.
+    fs::rename(folder / "telix.use", folder / "TELIX.USE");
+    auto priced = run_program(folder, with({}));
+    EXPECT_EQ(0, priced.status);
+    EXPECT_EQ("\nDone\n", priced.out);
+    EXPECT_EQ(no_tariffs, priced.err);
+    EXPECT_EQ("  0.00", cost_of_the_call(read_file(folder / "KORVEN.TLC")));
+
+    // Of two candidates neither is named.
+    fs::rename(folder / "TELIX.USE", folder / "telix.use");
     write("Telix.Use", log_text);
-    fs::remove(folder / "KORVEN.TLC");
-    auto two = run_program(folder, with({"/Utelix.log"}));
+    auto two = run_program(folder, with({"/Utelix.log", "--tariffs=korven.pay"}));
     EXPECT_EQ(255, two.status);
-    EXPECT_TRUE(
-        two.err.ends_with("\nCannot open telix.log file\nTrying default TELIX.USE\nCannot open default TELIX.USE"))
-        << two.err;
-    EXPECT_FALSE(fs::exists(folder / "KORVEN.TLC"));
+    EXPECT_EQ("\nCannot open telix.log file\nTrying default TELIX.USE\nCannot open default TELIX.USE", two.err);
 }
 
 }  // namespace

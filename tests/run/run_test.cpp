@@ -104,7 +104,7 @@ TEST(WholeRun, ARefusedOptionStopsTheRunBeforeAnythingIsReadOrWritten) {
          "\nRefusing --from and --to: the first day 1991-12-01 is after the last day 1991-11-30"},
         {{"--check-tariffs", "--from=1991-13"},
          "\nRefusing --from=1991-13: not a real date of the form YYYY-MM-DD, YY-MM-DD, YYYY-MM or YYYY"},
-        {{"/P", "--csv"}, "\nRefusing --csv: the option needs a file name, as in --csv=FILE"},
+        {{"/P", "--csv"}, "\n--csv needs a value, as in --csv=FILE"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.err);

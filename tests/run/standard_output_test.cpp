@@ -2,8 +2,6 @@
 // The data stays clean, and a standard output that cannot take a table of the run is no success.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -40,12 +38,6 @@ const std::string no_tariffs =
     "\nCannot open default KORVEN.PAY\nNever mind, prices calculated will be all zero"
     "\nThink of using the example KORVEN.PAY or read documentation\n         which shows you how to build one !\n";
 
-// What the program wrote into the pipe of its standard output, and how it ended.
-struct piped {
-    int status;
-    std::string out;
-};
-
 class StandardOutput : public testing::Test {
 protected:
     void SetUp() override {
@@ -53,117 +45,56 @@ protected:
         testing_support::write_file(folder / "TELIX.USE", log_text);
     }
 
-    static program_call with(const std::vector<std::string>& arguments) {
+    static program_call with(const std::vector<std::string>& arguments, bool out_to_pipe = false) {
         program_call call;
         call.arguments = arguments;
+        call.out_to_pipe = out_to_pipe;
         return call;
     }
 
-    // The program with its standard output into a pipe, its standard error into /dev/null.
-    piped through_pipe(const std::vector<std::string>& arguments) const {
-        int ends[2];
-        EXPECT_EQ(0, pipe(ends));
-        pid_t child = fork();
-        if (child == 0) {
-            std::vector<char*> argv{const_cast<char*>(KORVEN_BINARY)};
-            for (const std::string& argument : arguments) {
-                argv.push_back(const_cast<char*>(argument.c_str()));
-            }
-            argv.push_back(nullptr);
-            int quiet = open("/dev/null", O_RDWR);
-            dup2(ends[1], STDOUT_FILENO);
-            dup2(quiet, STDERR_FILENO);
-            dup2(quiet, STDIN_FILENO);
-            close(ends[0]);
-            if (chdir(folder.c_str()) != 0) {
-                _exit(120);
-            }
-            execv(argv[0], argv.data());
-            _exit(121);
-        }
-        close(ends[1]);
-        std::string out;
-        char buffer[4096];
-        for (ssize_t got; (got = read(ends[0], buffer, sizeof buffer)) > 0;) {
-            out.append(buffer, static_cast<std::size_t>(got));
-        }
-        close(ends[0]);
-        int status = 0;
-        waitpid(child, &status, 0);
-        return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), out};
-    }
-
-    // The exit status of the program with its standard output on `path`, its standard error quiet.
+    // The exit status of the program with its standard output on `path`.
     int status_with_output_to(const char* path, const std::vector<std::string>& arguments) const {
-        pid_t child = fork();
-        if (child == 0) {
-            std::vector<char*> argv{const_cast<char*>(KORVEN_BINARY)};
-            for (const std::string& argument : arguments) {
-                argv.push_back(const_cast<char*>(argument.c_str()));
-            }
-            argv.push_back(nullptr);
-            int out = open(path, O_WRONLY);
-            int quiet = open("/dev/null", O_RDWR);
-            dup2(out, STDOUT_FILENO);
-            dup2(quiet, STDERR_FILENO);
-            if (chdir(folder.c_str()) != 0) {
-                _exit(120);
-            }
-            execv(argv[0], argv.data());
-            _exit(121);
-        }
-        int status = 0;
-        waitpid(child, &status, 0);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        program_call call = with(arguments);
+        call.out_file = path;
+        return run_program(folder, call).status;
     }
 
     testing_support::scratch_folder scratch{"stdout"};
     fs::path folder = scratch / "work";
 };
 
-TEST_F(StandardOutput, AReportGoesThroughItAloneAndTheRestToStandardError) {
+TEST_F(StandardOutput, AReportOfAnOptionGoesThroughItAloneOneOfASwitchBesideDone) {
     struct {
         std::vector<std::string> arguments;
         std::string out;
+        std::string err;
     } cases[] = {
-        {{"--csv=-", "--monthly"}, csv_rows},
-        {{"--csv", "-", "--monthly"}, csv_rows},
-        {{"/T/dev/stdout", "--monthly"}, call_list},
-        {{"/T/proc/self/fd/1", "--monthly"}, call_list},
+        {{"--csv=-", "--monthly"}, csv_rows, no_tariffs + month_table},
+        {{"--csv", "-", "--monthly"}, csv_rows, no_tariffs + month_table},
+        {{"/T/dev/stdout", "--monthly"}, call_list + month_table, no_tariffs},
+        {{"/T/proc/self/fd/1"}, call_list + "\nDone\n", no_tariffs},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.arguments.front());
-        auto outcome = run_program(folder, with(c.arguments));  // the standard output is a file here
-        EXPECT_EQ(0, outcome.status);
-        EXPECT_EQ(c.out, outcome.out);
-        EXPECT_EQ(no_tariffs + month_table, outcome.err);
-        auto through = through_pipe(c.arguments);
-        EXPECT_EQ(0, through.status);
-        EXPECT_EQ(c.out, through.out);
+        for (bool piped : {false, true}) {
+            SCOPED_TRACE(c.arguments.front() + (piped ? " into a pipe" : " into a file"));
+            auto outcome = run_program(folder, with(c.arguments, piped));
+            EXPECT_EQ(0, outcome.status);
+            EXPECT_EQ(c.out, outcome.out);
+            EXPECT_EQ(c.err, outcome.err);
+        }
     }
     EXPECT_FALSE(fs::exists(folder / "-"));
 }
 
 TEST_F(StandardOutput, AFileOpenedForAppendingKeepsWhatItHeld) {
-    int out = open((folder.parent_path() / "appended").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-    ASSERT_GE(out, 0);
-    ASSERT_EQ(3, write(out, "old", 3));
-    pid_t child = fork();
-    if (child == 0) {
-        int quiet = open("/dev/null", O_RDWR);
-        dup2(out, STDOUT_FILENO);
-        dup2(quiet, STDERR_FILENO);
-        if (chdir(folder.c_str()) != 0) {
-            _exit(120);
-        }
-        execl(KORVEN_BINARY, "korven", "--csv=-", static_cast<char*>(nullptr));
-        _exit(121);
-    }
-    close(out);
-    int status = 0;
-    waitpid(child, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    EXPECT_EQ("old" + csv_rows, read_file(folder.parent_path() / "appended"));
+    fs::path appended = folder.parent_path() / "appended";
+    testing_support::write_file(appended, "old");
+    EXPECT_EQ(0, status_with_output_to(appended.c_str(), {"--csv=-"}));
+    EXPECT_EQ("old" + csv_rows, read_file(appended));
+    // A report of a switch there keeps Done behind it, and a file the shell opened with > is not emptied.
+    testing_support::write_file(appended, "old");
+    EXPECT_EQ(0, status_with_output_to(appended.c_str(), {"/T/dev/stdout"}));
+    EXPECT_EQ("old" + call_list + "\nDone\n", read_file(appended));
 }
 
 TEST_F(StandardOutput, ATableItCannotTakeIsNoSuccess) {

@@ -55,18 +55,18 @@ int wait_status(pid_t child) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-}  // namespace
-
-pid_t start_program(const fs::path& folder, const program_call& call) {
+// Starts the program with its standard output on `piped` when that is open, else as `call` says.
+pid_t start_with_output(const fs::path& folder, const program_call& call, int piped) {
     fs::path input = beside(folder, ".stdin");
     write_file(input, call.input);
     std::vector<std::string> words = command_words(folder, call);
-    std::string out = beside(folder, ".stdout").string();
+    std::string out = call.out_file.empty() ? beside(folder, ".stdout").string() : call.out_file;
+    int out_flags = call.out_file.empty() ? O_WRONLY | O_CREAT | O_TRUNC : O_WRONLY | O_CREAT | O_APPEND;
     std::string err = beside(folder, ".stderr").string();
     pid_t child = fork();
     if (child == 0) {
         int in_fd = open(input.c_str(), O_RDONLY);
-        int out_fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int out_fd = piped >= 0 ? piped : open(out.c_str(), out_flags, 0644);
         int err_fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (chdir(folder.c_str()) != 0 || in_fd < 0 || out_fd < 0 || err_fd < 0) {
             _exit(120);
@@ -106,6 +106,10 @@ pid_t start_program(const fs::path& folder, const program_call& call) {
     return child;
 }
 
+}  // namespace
+
+pid_t start_program(const fs::path& folder, const program_call& call) { return start_with_output(folder, call, -1); }
+
 program_outcome wait_for_program(const fs::path& folder, pid_t child) {
     int status = wait_status(child);
     program_outcome outcome{status, read_file(beside(folder, ".stdout")), read_file(beside(folder, ".stderr"))};
@@ -116,7 +120,25 @@ program_outcome wait_for_program(const fs::path& folder, pid_t child) {
 }
 
 program_outcome run_program(const fs::path& folder, const program_call& call) {
-    return wait_for_program(folder, start_program(folder, call));
+    if (!call.out_to_pipe) {
+        return wait_for_program(folder, start_program(folder, call));
+    }
+    int ends[2];
+    if (pipe(ends) != 0) {
+        return {-1, "", "no pipe"};
+    }
+    fcntl(ends[0], F_SETFD, FD_CLOEXEC);
+    pid_t child = start_with_output(folder, call, ends[1]);
+    close(ends[1]);
+    std::string out;
+    char buffer[4096];
+    for (ssize_t got; (got = read(ends[0], buffer, sizeof buffer)) > 0;) {
+        out.append(buffer, static_cast<std::size_t>(got));
+    }
+    close(ends[0]);
+    program_outcome outcome = wait_for_program(folder, child);
+    outcome.out = out;
+    return outcome;
 }
 
 program_outcome run_on_terminal(const fs::path& folder, const program_call& call) {

@@ -19,6 +19,9 @@ struct program_call {
     std::vector<std::string> arguments{};  // after the program's name
     std::string input{};                   // the standard input stream
     std::vector<int> closed{};             // standard descriptors closed before the program starts
+    bool out_to_pipe = false;              // the standard output is a pipe (read into `out`), not a file
+    std::string out_file{};                // when not empty, the standard output is this file, opened for
+                                           // appending as `>>` opens it, and `out` stays empty
     long file_size_limit = -1;             // bytes a file may grow to, writes beyond failing; -1 for no limit
     long address_space_limit = -1;         // bytes of memory the program may map; -1 for no limit
     int user = -1;                         // the user and group the program runs as; -1 for this one
@@ -32,7 +35,8 @@ struct program_call {
 /// Runs the program in `folder` and waits for its end.
 program_outcome run_program(const std::filesystem::path& folder, const program_call& call);
 
-/// Starts the program in `folder` without waiting; its streams go to files beside the folder.
+/// Starts the program in `folder` without waiting; its streams go to files beside the folder (the
+/// standard output to `call.out_file` when given; `out_to_pipe` is for run_program).
 pid_t start_program(const std::filesystem::path& folder, const program_call& call);
 /// Waits for a program that start_program started and collects what it printed.
 program_outcome wait_for_program(const std::filesystem::path& folder, pid_t child);
