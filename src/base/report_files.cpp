@@ -23,7 +23,6 @@ namespace {
 // Reports of a run that are kept apart from each other: as many as may be open at once.
 constexpr std::size_t remembered_reports = temporary_slots;
 
-
 struct report_identity {
     file_identity file;                // the report's file, when it existed or is written directly
     char target[temporary_path_size];  // its path, the folder and symlinks resolved

@@ -10,13 +10,13 @@ inline constexpr std::size_t text_buffer_size = 1 << 16;
 
 /// A file open for writing as text; fd is -1 while nothing is open.
 struct text_writer {
-    int fd = -1;                    // the open file, or -1
-    const char* name = nullptr;     // the name it was opened under, for the error message
-    char buffer[text_buffer_size];  // bytes waiting to be written
-    std::size_t used = 0;           // number of bytes waiting in buffer
-    bool failed = false;            // a write failed: the file is incomplete
-    int temporary = -1;             // slot of the report temporary the writer fills, or -1
-    unsigned shows = 0;             // the losses (loss_kind) that leave what the file shows incomplete
+    int fd = -1;                      // the open file, or -1
+    const char* name = nullptr;       // the name it was opened under, for the error message
+    char buffer[text_buffer_size];    // bytes waiting to be written
+    std::size_t used = 0;             // number of bytes waiting in buffer
+    bool failed = false;              // a write failed: the file is incomplete
+    int temporary = -1;               // slot of the report temporary the writer fills, or -1
+    unsigned shows = 0;               // the losses (loss_kind) that leave what the file shows incomplete
     bool on_standard_output = false;  // it writes through the program's own standard output
 };
 
