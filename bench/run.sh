@@ -9,11 +9,14 @@
 #
 # First it generates a realistic log of SIZE_MB and times, best of 3 wall-clock
 # runs each on the same file: `wc -l`, `cat` into a copy, korven with no
-# arguments and korven with the log split on (/P, given as /PKORVEN.USE: the
+# arguments, korven with the log split on (/P, given as /PKORVEN.USE: the
 # same files as a bare /P, without the two messages of its empty-path
-# fallback). It prints the seconds, the ratios korven/wc and korven-/P/cat and
-# korven's peak resident memory, and checks the reports against the counts
-# that gen_log gives.
+# fallback), each export beside the default reports and every report at once;
+# then korven on a log a tenth the size. It prints the seconds and korven's
+# peak resident memory, and in one table the ratios: cat and korven against
+# wc, the split against cat, each export and every report against the
+# default run, and the whole log against its tenth; it checks the reports
+# against the counts that gen_log gives.
 #
 # Then it times korven (no arguments) on the awkward shapes, each at two sizes:
 #   noclose    one session holding the whole log  (SIZE_MB/8 and SIZE_MB/4)
@@ -209,6 +212,32 @@ split_check=$(check_reports .)
 # the two split files together hold every byte of it.
 if (( use_bytes + trs_bytes == log_bytes )); then split_sum='ok'; else split_sum='MISMATCH'; fi
 count_mismatch "$plain_check"; count_mismatch "$split_check"; count_mismatch "$split_sum"
+# Each export beside the default reports, then every report at once: against the default run.
+exports=(
+    "--json=run.json"
+    "--csv=calls.csv"
+    "--csv-dialect=spreadsheet --csv=calls.csv"
+    "--transfers=transfers.csv"
+    "--systems=systems.csv"
+    "--html=page.html"
+    "--html=page.html --html-calls=all"
+    "/PKORVEN.USE --json=run.json --csv=calls.csv --transfers=transfers.csv --systems=systems.csv --html=page.html --html-calls=all"
+)
+export_s=() export_kb=()
+for words in "${exports[@]}"; do
+    read -r -a options <<<"$words"
+    measure "$runs" 0 /dev/null "$korven" "${options[@]}"
+    export_s+=("$best_s"); export_kb+=("$peak_kb")
+done
+cd "$scratch"
+rm -rf "$work"
+
+# The same run on a log a tenth the size: the time should grow in step with the log.
+work=$scratch/tenth
+mkdir -p "$work"
+generate realistic $(( size_mb / 10 > 0 ? size_mb / 10 : 1 )) "$work"
+cd "$work"
+measure "$runs" 0 /dev/null "$korven";                   tenth_s=$best_s
 cd "$scratch"
 rm -rf "$work"
 
@@ -218,8 +247,20 @@ printf '  %-24s %10s %12s\n' 'wc -l TELIX.USE' "$wc_s" '-'
 printf '  %-24s %10s %12s\n' 'cat TELIX.USE > COPY' "$cat_s" '-'
 printf '  %-24s %10s %12s\n' 'korven' "$k_s" "$(mem_text "$k_kb")"
 printf '  %-24s %10s %12s\n' 'korven /P' "$kp_s" "$(mem_text "$kp_kb")"
-printf '\n  korven / wc       = %s\n' "$(ratio "$k_s" "$wc_s")"
-printf '  korven /P / cat   = %s\n' "$(ratio "$kp_s" "$cat_s")"
+for i in "${!exports[@]}"; do
+    printf '  %-24s %10s %12s\n' "+ ${exports[$i]:0:22}" "${export_s[$i]}" "$(mem_text "${export_kb[$i]}")"
+done
+printf '\n  ratios:\n'
+printf '  %-62s %6s\n' 'cat / wc' "$(ratio "$cat_s" "$wc_s")"
+printf '  %-62s %6s\n' 'korven / wc' "$(ratio "$k_s" "$wc_s")"
+printf '  %-62s %6s\n' 'korven /P / cat' "$(ratio "$kp_s" "$cat_s")"
+for i in "${!exports[@]}"; do
+    label=${exports[$i]}
+    (( i == ${#exports[@]} - 1 )) && label='every report at once'
+    printf '  %-62s %6s\n' "korven ${label:0:40} / korven" "$(ratio "${export_s[$i]}" "$k_s")"
+done
+printf '  %-62s %6s  (10 when the time grows in step)\n' 'korven on the log / korven on a tenth of it' \
+    "$(ratio "$k_s" "$tenth_s")"
 printf '\n  reports against the generated log: korven %s; korven /P %s\n' "$plain_check" "$split_check"
 printf '  split of the /P run: KORVEN.USE %s + KORVEN.TRS %s = %s bytes, log %s bytes: %s\n' \
     "$use_bytes" "$trs_bytes" "$(( use_bytes + trs_bytes ))" "$log_bytes" "$split_sum"
