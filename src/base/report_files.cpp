@@ -492,11 +492,13 @@ void abandon_temporary_files() {
     }
 }
 
+// In place: the table is large, and a copy would need as much stack. The names tried go on counting,
+// so that no name is used twice.
 void reset_report_files() {
     abandon_temporary_files();
-    report_files_state fresh{};
-    fresh.names_tried = files.names_tried;
-    files = fresh;
+    files.usage_log = file_identity{};
+    files.tariff_file = file_identity{};
+    files.report_count = 0;
 }
 
 }  // namespace korven
