@@ -230,6 +230,7 @@ bool folder_keeps_case_apart(const char* folder) {
     if (fd < 0) {
         return false;
     }
+    lock_exclusively(fd);  // a run that sweeps the folder meanwhile leaves it alone
     struct stat made {};
     struct stat found {};
     bool apart = ::fstat(fd, &made) == 0 &&
