@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <new>
 
 namespace korven {
@@ -36,6 +37,15 @@ struct record_allocator {
 
     friend bool operator==(const record_allocator& /*a*/, const record_allocator& /*b*/) { return true; }
 };
+
+/// Makes a state of the program as new, in its place. Assigning a fresh one would build it on the stack
+/// first: for a state that holds a writer's buffer, tens of kilobytes of frame, which the stack probes
+/// of a hardened build touch page by page on every call of the function that holds the assignment.
+template <typename state>
+void renew(state& old) {
+    std::destroy_at(&old);
+    std::construct_at(&old);
+}
 
 /// How a test makes allocations fail: the Nth allocation from the arming on (counted from 1).
 enum class failure_mode {

@@ -399,7 +399,7 @@ void html_page_report(report_step step, const report_input& input) {
         case report_step::reset:
             close_writer(html.page);
             close_streamed_calls();
-            html = html_state{};
+            renew(html);
             break;
     }
 }

@@ -269,7 +269,7 @@ void json_export_report(report_step step, const report_input& input) {
         case report_step::after_run: break;
         case report_step::reset:
             close_writer(json.file);
-            json = json_state{};
+            renew(json);
             break;
     }
 }

@@ -92,7 +92,7 @@ void month_table_report(report_step step, const report_input& input) {
                 print_year_table();
             }
             break;
-        case report_step::reset: month_table = month_table_state{}; break;
+        case report_step::reset: renew(month_table); break;
     }
 }
 

@@ -151,7 +151,7 @@ void summary_report(report_step step, const report_input& input) {
                 print_summary();
             }
             break;
-        case report_step::reset: summary = summary_state{}; break;
+        case report_step::reset: renew(summary); break;
     }
 }
 

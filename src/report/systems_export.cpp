@@ -63,7 +63,7 @@ void systems_export_report(report_step step, const report_input& input) {
         case report_step::after_run: break;
         case report_step::reset:
             close_writer(systems_export.file);
-            systems_export = systems_export_state{};
+            renew(systems_export);
             break;
     }
 }

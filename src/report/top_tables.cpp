@@ -108,7 +108,7 @@ void top_tables_report(report_step step, const report_input& input) {
                 print_table(top.order);
             }
             break;
-        case report_step::reset: top = top_tables_state{}; break;
+        case report_step::reset: renew(top); break;
     }
 }
 
