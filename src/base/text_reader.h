@@ -41,6 +41,17 @@ struct text_reader {
     char held_byte = 0;                                // that byte, put back before the next read
 };
 
+/// Where the first line among some bytes ends: its line feed, and the first carriage return before it.
+struct line_end {
+    const char* feed;          // the first line feed, or nullptr when there is none
+    const char* first_return;  // the first carriage return before that line feed, or nullptr
+};
+/// The line end of the `length` bytes from `bytes`, in one pass where the processor has vector
+/// instructions (SSE2); the same as find_line_end_portable.
+line_end find_line_end(const char* bytes, std::size_t length);
+/// The same with two searches of the C library, on every processor.
+line_end find_line_end_portable(const char* bytes, std::size_t length);
+
 /// open_retrying for a file, never a directory: a directory given as a path is a path that cannot
 /// be opened (-1).
 int open_file(const char* path, int flags);

@@ -3,6 +3,7 @@
 // the reader's 1 MiB blocks, the writer's 64 KiB buffer and the pieces.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -102,6 +103,39 @@ TEST_F(TextFile, ReadingMatchesTheModelOnRandomBytes) {
             SCOPED_TRACE("capacity " + std::to_string(capacity) + ", round " + std::to_string(round));
             ASSERT_EQ(model_pieces(bytes, capacity), read_pieces(bytes, capacity));
         }
+    }
+}
+
+TEST(LineEnd, TheVectorSearchFindsWhatTheLibrarySearchFinds) {
+    // Every length around the 16-byte blocks, a line feed and carriage returns at every place, and
+    // random bytes rich in both.
+    auto same = [](const std::string& bytes) {
+        line_end quick = find_line_end(bytes.data(), bytes.size());
+        line_end plain = find_line_end_portable(bytes.data(), bytes.size());
+        EXPECT_EQ(plain.feed, quick.feed) << testing::PrintToString(bytes);
+        EXPECT_EQ(plain.first_return, quick.first_return) << testing::PrintToString(bytes);
+    };
+    for (std::size_t length = 0; length <= 50; ++length) {
+        std::string plain(length, 'x');
+        same(plain);
+        for (std::size_t at = 0; at < length; ++at) {
+            for (const char* end : {"\n", "\r", "\r\n", "\n\r", "\rx\n", "\r\r\n"}) {
+                std::string bytes = plain;
+                bytes.replace(at, std::min(std::strlen(end), length - at), end,
+                              std::min(std::strlen(end), length - at));
+                same(bytes);
+            }
+        }
+    }
+    std::mt19937 random = testing_support::seeded(29);
+    std::uniform_int_distribution<int> byte(0, 15);
+    for (int round = 0; round < 20000; ++round) {
+        std::string bytes(static_cast<std::size_t>(byte(random) * 5), 'a');
+        for (char& c : bytes) {
+            int pick = byte(random);
+            c = pick == 0 ? '\n' : pick == 1 ? '\r' : static_cast<char>('a' + pick);
+        }
+        same(bytes);
     }
 }
 
