@@ -105,6 +105,9 @@ long current_process();
 /// or a console event that would end it; signals that are ignored or handled already stay as they are.
 /// `cleanup` must be async-signal-safe.
 void clean_up_on_interruption(void (*cleanup)());
+/// Gives the signals and events that clean_up_on_interruption took their default action back, once
+/// there is nothing to clean up: a run leaves the process's signals as it found them.
+void stop_cleaning_up_on_interruption();
 /// Holds back the interruptions until release_interruptions: what is done meanwhile is done whole.
 void hold_interruptions();
 void release_interruptions();

@@ -279,14 +279,6 @@ long current_process() { return static_cast<long>(getpid()); }
 
 namespace {
 
-struct interruption_state {
-    void (*cleanup)();     // what must be done before the process ends, or nullptr
-    bool installed;        // the ending signals call it
-    sigset_t before_hold;  // the signal mask that release_interruptions restores
-};
-
-interruption_state interruption{};
-
 // The signals whose default action ends the process.
 constexpr int ending_signals[] = {
     SIGINT,    SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGXFSZ, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM,
@@ -298,6 +290,16 @@ constexpr int ending_signals[] = {
     SIGSTKFLT,
 #endif
 };
+constexpr std::size_t ending_signal_count = sizeof ending_signals / sizeof ending_signals[0];
+
+struct interruption_state {
+    void (*cleanup)();                // what must be done before the process ends, or nullptr
+    bool installed;                   // the ending signals call it
+    bool taken[ending_signal_count];  // which of them had their default action, and now call it
+    sigset_t before_hold;             // the signal mask that release_interruptions restores
+};
+
+interruption_state interruption{};
 
 void clean_up() {
     if (interruption.cleanup != nullptr) {
@@ -322,18 +324,38 @@ void clean_up_on_interruption(void (*cleanup)()) {
     if (interruption.installed) {
         return;
     }
-    for (int signal_number : ending_signals) {
+    for (std::size_t i = 0; i < ending_signal_count; ++i) {
         struct sigaction current {};
-        if (sigaction(signal_number, nullptr, &current) == 0 && current.sa_handler == SIG_DFL &&
-            (current.sa_flags & SA_SIGINFO) == 0) {
+        interruption.taken[i] = sigaction(ending_signals[i], nullptr, &current) == 0 && current.sa_handler == SIG_DFL &&
+                                (current.sa_flags & SA_SIGINFO) == 0;
+        if (interruption.taken[i]) {
             struct sigaction action {};
             action.sa_handler = clean_up_and_reraise;
             sigemptyset(&action.sa_mask);
             action.sa_flags = SA_NODEFER;
-            sigaction(signal_number, &action, nullptr);
+            sigaction(ending_signals[i], &action, nullptr);
         }
     }
     interruption.installed = true;
+}
+
+// Only the signals that still call the clean-up get their default action back: the keyboard's
+// handlers, put in place since, stay.
+void stop_cleaning_up_on_interruption() {
+    if (!interruption.installed) {
+        return;
+    }
+    for (std::size_t i = 0; i < ending_signal_count; ++i) {
+        struct sigaction current {};
+        if (interruption.taken[i] && sigaction(ending_signals[i], nullptr, &current) == 0 &&
+            current.sa_handler == clean_up_and_reraise) {
+            struct sigaction action {};
+            action.sa_handler = SIG_DFL;
+            sigemptyset(&action.sa_mask);
+            sigaction(ending_signals[i], &action, nullptr);
+        }
+    }
+    interruption.installed = false;
 }
 
 void hold_interruptions() {

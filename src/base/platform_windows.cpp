@@ -373,6 +373,13 @@ void clean_up_on_interruption(void (*cleanup)()) {
     }
 }
 
+void stop_cleaning_up_on_interruption() {
+    if (interruption.installed) {
+        SetConsoleCtrlHandler(clean_up_on_event, FALSE);
+        interruption.installed = false;
+    }
+}
+
 void hold_interruptions() { InterlockedExchange(&interruption.held, 1); }
 
 void release_interruptions() { InterlockedExchange(&interruption.held, 0); }

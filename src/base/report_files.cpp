@@ -496,6 +496,7 @@ void abandon_temporary_files() {
 // so that no name is used twice.
 void reset_report_files() {
     abandon_temporary_files();
+    stop_cleaning_up_on_interruption();
     files.usage_log = file_identity{};
     files.tariff_file = file_identity{};
     files.report_count = 0;

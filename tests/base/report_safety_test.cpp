@@ -640,6 +640,21 @@ TEST_F(ReportSafety, SigkillAtAnyInstantLeavesEachReportOldOrWholeNew) {
     std::cout << killed_with_new_reports << " of 50 runs were killed while the reports took their places\n";
 }
 
+TEST(Signals, ARunLeavesTheSignalsOfItsProcessAsItFoundThem) {
+    // A program that runs the reports inside itself (a fuzzer's alarm, a test's timer) keeps its own
+    // handling of a signal after the run, though the run cleans up on it while it has temporaries.
+    struct sigaction before {};
+    ASSERT_EQ(0, sigaction(SIGALRM, nullptr, &before));
+    ASSERT_EQ(SIG_DFL, before.sa_handler);
+    testing_support::run_result result = testing_support::run_korven({"/PKORVEN.USE"}, {{"TELIX.USE", sessions(3)}});
+    EXPECT_EQ(0, result.status);
+    for (int signal_number : {SIGALRM, SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction after {};
+        ASSERT_EQ(0, sigaction(signal_number, nullptr, &after));
+        EXPECT_EQ(SIG_DFL, after.sa_handler) << strsignal(signal_number);
+    }
+}
+
 TEST_F(ReportSafety, OnlyAReportInAFolderThatMayNotBeWrittenIsWrittenInPlace) {
     if (geteuid() != 0) {
         GTEST_SKIP() << "needs root to lay out files of other owners";
