@@ -492,6 +492,17 @@ protected:
         return testing_support::start_program(folder, call);
     }
     int status_of(pid_t child) const { return testing_support::wait_for_program(folder, child).status; }
+    // The run that feed_half began ends well: every session kept, no temporary left.
+    void feed_the_rest_and_see_it_through(pid_t child) {
+        std::size_t half = large_log.size() / 2;
+        ASSERT_EQ(static_cast<ssize_t>(large_log.size() - half),
+                  write(pipe, large_log.data() + half, large_log.size() - half));
+        close(pipe);
+        pipe = -1;
+        EXPECT_EQ(0, status_of(child));
+        EXPECT_EQ(large_log, bytes("KORVEN.USE"));
+        EXPECT_EQ(0, named_temporaries(folder));
+    }
 
     const std::string large_log = sessions(20000);
     const std::vector<std::string> arguments{"/Ulive.use", "/PKORVEN.USE"};
@@ -523,14 +534,7 @@ TEST_F(InterruptedRun, ASignalIgnoredWhenTheRunBeganStaysIgnored) {
     feed_half();
     EXPECT_EQ(4, named_temporaries(folder));
     ASSERT_EQ(0, kill(child, SIGHUP));
-    std::size_t half = large_log.size() / 2;
-    ASSERT_EQ(static_cast<ssize_t>(large_log.size() - half),
-              write(pipe, large_log.data() + half, large_log.size() - half));
-    close(pipe);
-    pipe = -1;
-    EXPECT_EQ(0, status_of(child));
-    EXPECT_EQ(large_log, bytes("KORVEN.USE"));
-    EXPECT_EQ(0, named_temporaries(folder));
+    feed_the_rest_and_see_it_through(child);
 }
 
 TEST_F(InterruptedRun, AfterSigkillTheNextRunRemovesTheTemporariesOfNoLiveRun) {
@@ -582,14 +586,7 @@ TEST_F(InterruptedRun, ARunInAnotherProcessNamespaceLeavesALiveRunsTemporaries) 
     }
     EXPECT_EQ(0, outcome.status) << outcome.err;
     EXPECT_EQ(4, named_temporaries(folder)) << "the live run's stay";
-    std::size_t half = large_log.size() / 2;
-    ASSERT_EQ(static_cast<ssize_t>(large_log.size() - half),
-              write(pipe, large_log.data() + half, large_log.size() - half));
-    close(pipe);
-    pipe = -1;
-    EXPECT_EQ(0, status_of(child));
-    EXPECT_EQ(large_log, bytes("KORVEN.USE"));
-    EXPECT_EQ(0, named_temporaries(folder));
+    feed_the_rest_and_see_it_through(child);
 }
 
 TEST_F(ReportSafety, SigkillAtAnyInstantLeavesEachReportOldOrWholeNew) {
