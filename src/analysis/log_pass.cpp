@@ -23,18 +23,18 @@ bool analyse_log(const run_settings& settings) {
     protect_usage_log(analysis.log);
     open_reports(settings);
     text_piece line{};
-    long lines_lost = 0;  // lines the session buffer had no memory for: said once, at the first and the end
+    // Lines the session buffer had no memory for are said once, at the first and at the end. A split
+    // file without them would be incomplete: each keeps its previous contents.
     while (next_piece(analysis.log, line_buffer_size - 1, line)) {
         if (!append_session_line(line.text, line.length)) {
-            if (lines_lost++ == 0) {
+            if (losses_of(lost_session_line) == 0) {
                 print_error(msg::no_memory_for_line);
             }
-            // A split file without the line would be incomplete: each keeps its previous contents.
             note_loss(lost_session_line);
         }
         recognise_line(line.text);
     }
-    if (lines_lost > 0) {
+    if (long lines_lost = losses_of(lost_session_line); lines_lost > 0) {
         print_error(msg::lines_lost, lines_lost);
     }
     // With a limited period, the calls left out because their date could not be read.
