@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstring>
+#include <stdexcept>
 #include <cstdlib>
 
 #include "support/whole_file.h"
@@ -64,6 +66,10 @@ pid_t start_with_output(const fs::path& folder, const program_call& call, int pi
     int out_flags = call.out_file.empty() ? O_WRONLY | O_CREAT | O_TRUNC : O_WRONLY | O_CREAT | O_APPEND;
     std::string err = beside(folder, ".stderr").string();
     pid_t child = fork();
+    if (child < 0) {
+        // Never a process number of -1 for the caller: kill(-1, ...) would reach every process.
+        throw std::runtime_error("cannot start the program: " + std::string(std::strerror(errno)));
+    }
     if (child == 0) {
         int in_fd = open(input.c_str(), O_RDONLY);
         int out_fd = piped >= 0 ? piped : open(out.c_str(), out_flags, 0644);

@@ -35,7 +35,8 @@ struct program_call {
 /// Runs the program in `folder` and waits for its end.
 program_outcome run_program(const std::filesystem::path& folder, const program_call& call);
 
-/// Starts the program in `folder` without waiting; its streams go to files beside the folder (the
+/// Starts the program in `folder` without waiting (a process number above 0, or an exception when none
+/// can be made); its streams go to files beside the folder (the
 /// standard output to `call.out_file` when given; `out_to_pipe` is for run_program).
 pid_t start_program(const std::filesystem::path& folder, const program_call& call);
 /// Waits for a program that start_program started and collects what it printed.
