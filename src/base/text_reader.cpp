@@ -109,6 +109,9 @@ bool piece_byte_by_byte(text_reader& reader, std::size_t longest, text_piece& pi
 
 }  // namespace
 
+// Defined here, out of the callers' sight, so that no compiler makes it a constant stored whole.
+text_reader::text_reader() noexcept = default;
+
 bool open_reader(text_reader& reader, const char* path) {
     int fd = open_file(path, O_RDONLY);
     if (fd < 0) {
