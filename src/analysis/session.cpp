@@ -173,8 +173,8 @@ void free_session_lines(session_buffer& lines) {
 }
 
 // Where an unsigned long has 32 bits (Windows), a larger figure shows as the largest it holds.
-unsigned long free_memory_bytes() {
-    return static_cast<unsigned long>(std::min<unsigned long long>(available_memory(), ULONG_MAX));
+unsigned long long free_memory_bytes() {
+    return available_memory();
 }
 
 void report_free_memory() {

@@ -85,19 +85,6 @@ bool is_standard_stream(const file_identity& file) {
     return false;
 }
 
-// Whether two paths are one name when ASCII letters are compared without their case: on a file
-// system that ignores case (FAT, exFAT, SMB, casefolded ext4) they name one file, whether it exists yet
-// or not.
-bool same_name_in_any_case(const char* a, const char* b) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    for (; lower(*a) == lower(*b); ++a, ++b) {
-        if (*a == '\0') {
-            return true;
-        }
-    }
-    return false;
-}
-
 bool names_input(const file_identity& file, const char* target, const input_file& input) {
     return same_file(file, input.file) || (target[0] != '\0' && same_name_in_any_case(target, input.name));
 }
@@ -186,11 +173,14 @@ int create_temporary(report_temporary& temporary, const char* folder) {
             errno = ENAMETOOLONG;
             return -1;
         }
-        // Marked named before it exists, so that a signal arriving meanwhile removes it too.
+        // Marked named before it exists, so that a signal arriving meanwhile removes it too; on
+        // Windows the console's handler runs beside this thread and waits for the hold instead.
+        hold_interruptions();
         std::atomic_signal_fence(std::memory_order_seq_cst);
         temporary.named = 1;
         std::atomic_signal_fence(std::memory_order_seq_cst);
         int fd = open_retrying(temporary.path, O_RDWR | O_CREAT | O_EXCL);
+        release_interruptions();
         if (fd >= 0 && lock_exclusively(fd) != lock_outcome::held && names_open_file(temporary.path, fd)) {
             return fd;
         }

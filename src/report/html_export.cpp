@@ -333,9 +333,9 @@ void open_page(const report_settings& settings) {
     html.period = period_text(settings.dates);
     html.currency = settings.currency != nullptr ? settings.currency : "";
     html.rule = settings.html_calls;
-    html.origin.log_name = cp437_to_utf8(settings.log_name != nullptr ? settings.log_name : "");
+    html.origin.log_name = path_to_utf8(settings.log_name != nullptr ? settings.log_name : "");
     html.origin.call_list_name =
-        cp437_to_utf8(settings.call_list_path != nullptr ? settings.call_list_path : default_call_list_name);
+        path_to_utf8(settings.call_list_path != nullptr ? settings.call_list_path : default_call_list_name);
     html.origin.version = settings.version != nullptr ? settings.version : "";
     if (html.rule == html_calls_rule::all) {
         html.streamed = create_scratch_file();

@@ -55,6 +55,13 @@ report_settings report_part(const run_settings& given) {
 
 exit_status run_once(int argument_count, const char* const* arguments) {
     reset_all_state();
+    // Double-clicked, the program has a window of its own that would close before the usage could be read.
+    if (argument_count <= 1 && console_is_own()) {
+        print_out(msg::usage);
+        print_out(msg::press_a_key);
+        read_key_without_echo();
+        return status_success;
+    }
     if (!read_command_line(argument_count, arguments, settings)) {
         reset_all_state();
         return status_option_refused;
