@@ -26,11 +26,11 @@ std::string example(const char* name) {
 
 // Every report and table at once.
 const std::vector<std::string> every_report{
-    "/PKORVEN.USE",        "/DKORVEN.TRS",           "--csv=calls.csv", "--transfers=transfers.csv",
-    "--html=page.html",    "--json=run.json",        "--systems=systems.csv",
-    "--monthly",           "--yearly",               "--top=3"};
-const std::vector<std::string> reports{"KORVEN.TLC", "KORVEN.STT",    "KORVEN.USE", "KORVEN.TRS",  "calls.csv",
-                                       "transfers.csv", "page.html", "run.json",   "systems.csv"};
+    "/PKORVEN.USE",     "/DKORVEN.TRS",    "--csv=calls.csv",       "--transfers=transfers.csv",
+    "--html=page.html", "--json=run.json", "--systems=systems.csv", "--monthly",
+    "--yearly",         "--top=3"};
+const std::vector<std::string> reports{"KORVEN.TLC",    "KORVEN.STT", "KORVEN.USE", "KORVEN.TRS", "calls.csv",
+                                       "transfers.csv", "page.html",  "run.json",   "systems.csv"};
 
 std::string previous(const std::string& report) { return "the previous " + report + "\r\n"; }
 

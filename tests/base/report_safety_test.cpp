@@ -264,8 +264,8 @@ TEST_F(ReportSafety, AReportTakesItsTargetsPlaceWithItsPermissions) {
 }
 
 TEST_F(ReportSafety, AReportWithASecondHardLinkIsReplacedWhileItsOtherNamesKeepTheOldOne) {
-    const std::string fresh_calls = testing_support::run_korven({}, {{"TELIX.USE", sessions(3)}, {"KORVEN.PAY", tariffs}})
-                                        .files.at("KORVEN.TLC");
+    const std::string fresh_calls =
+        testing_support::run_korven({}, {{"TELIX.USE", sessions(3)}, {"KORVEN.PAY", tariffs}}).files.at("KORVEN.TLC");
     // Longer than the new report: no byte of the old one may be left behind it.
     const std::string old_calls(3 * fresh_calls.size(), 'o');
     make("KORVEN.TLC", old_calls, fs::perms(0640));
@@ -274,9 +274,10 @@ TEST_F(ReportSafety, AReportWithASecondHardLinkIsReplacedWhileItsOtherNamesKeepT
     fs::create_hard_link(folder / "KORVEN.STT", folder / "stats-copy");
     program_outcome outcome = run({});
     EXPECT_EQ(0, outcome.status);
-    EXPECT_EQ("\nKORVEN.TLC has other names (hard links), which keep the previous report"
-              "\nKORVEN.STT has other names (hard links), which keep the previous report",
-              outcome.err);
+    EXPECT_EQ(
+        "\nKORVEN.TLC has other names (hard links), which keep the previous report"
+        "\nKORVEN.STT has other names (hard links), which keep the previous report",
+        outcome.err);
     EXPECT_EQ(fresh_calls, bytes("KORVEN.TLC"));
     EXPECT_TRUE(bytes("KORVEN.STT").starts_with("\r\n System 0 ")) << bytes("KORVEN.STT");
     EXPECT_EQ(old_calls, bytes("calls-copy"));
@@ -460,7 +461,8 @@ TEST_F(InterruptedRun, ASignalIgnoredWhenTheRunBeganStaysIgnored) {
     EXPECT_EQ(4, named_temporaries(folder));
     ASSERT_EQ(0, kill(child, SIGHUP));
     std::size_t half = large_log.size() / 2;
-    ASSERT_EQ(static_cast<ssize_t>(large_log.size() - half), write(pipe, large_log.data() + half, large_log.size() - half));
+    ASSERT_EQ(static_cast<ssize_t>(large_log.size() - half),
+              write(pipe, large_log.data() + half, large_log.size() - half));
     close(pipe);
     pipe = -1;
     EXPECT_EQ(0, status_of(child));
@@ -518,7 +520,8 @@ TEST_F(InterruptedRun, ARunInAnotherProcessNamespaceLeavesALiveRunsTemporaries) 
     EXPECT_EQ(0, outcome.status) << outcome.err;
     EXPECT_EQ(4, named_temporaries(folder)) << "the live run's stay";
     std::size_t half = large_log.size() / 2;
-    ASSERT_EQ(static_cast<ssize_t>(large_log.size() - half), write(pipe, large_log.data() + half, large_log.size() - half));
+    ASSERT_EQ(static_cast<ssize_t>(large_log.size() - half),
+              write(pipe, large_log.data() + half, large_log.size() - half));
     close(pipe);
     pipe = -1;
     EXPECT_EQ(0, status_of(child));
@@ -528,8 +531,8 @@ TEST_F(InterruptedRun, ARunInAnotherProcessNamespaceLeavesALiveRunsTemporaries) 
 
 TEST_F(ReportSafety, SigkillAtAnyInstantLeavesEachReportOldOrWholeNew) {
     const std::vector<std::string> arguments{"/PKORVEN.USE", "/DKORVEN.TRS", "--csv=calls.csv", "--html=page.html"};
-    const std::vector<std::string> reports{"KORVEN.TLC", "KORVEN.STT", "KORVEN.USE", "KORVEN.TRS", "calls.csv",
-                                           "page.html"};
+    const std::vector<std::string> reports{"KORVEN.TLC", "KORVEN.STT", "KORVEN.USE",
+                                           "KORVEN.TRS", "calls.csv",  "page.html"};
     const std::string log = sessions(60000);
     make("TELIX.USE", log);
     auto lay_out_old_reports = [&] {
@@ -544,7 +547,8 @@ TEST_F(ReportSafety, SigkillAtAnyInstantLeavesEachReportOldOrWholeNew) {
     std::map<std::string, std::string> fresh = tree();
 
     std::mt19937 random = testing_support::seeded(26);
-    std::uniform_int_distribution<long> instant(0, std::chrono::duration_cast<std::chrono::microseconds>(whole_run).count());
+    std::uniform_int_distribution<long> instant(
+        0, std::chrono::duration_cast<std::chrono::microseconds>(whole_run).count());
     int killed_with_new_reports = 0;
     for (int attempt = 0; attempt < 50; ++attempt) {
         lay_out_old_reports();
@@ -574,8 +578,9 @@ TEST_F(ReportSafety, OnlyAReportInAFolderThatMayNotBeWrittenIsWrittenInPlace) {
         GTEST_SKIP() << "needs root to lay out files of other owners";
     }
     constexpr uid_t nobody = 65534;
-    const std::string fresh_calls = testing_support::run_korven({"/S/dev/null"}, {{"TELIX.USE", sessions(3)}, {"KORVEN.PAY", tariffs}})
-                                        .files.at("KORVEN.TLC");
+    const std::string fresh_calls =
+        testing_support::run_korven({"/S/dev/null"}, {{"TELIX.USE", sessions(3)}, {"KORVEN.PAY", tariffs}})
+            .files.at("KORVEN.TLC");
     struct {
         const char* what;
         uid_t folder_owner;  // who owns the folder (mode 0755): only they may make files in it

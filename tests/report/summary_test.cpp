@@ -123,7 +123,8 @@ TEST(Summary, ControlBytesFromTheLogReachATerminalOnlyAsCarets) {
     // clears it, in a name that the tables show.
     testing_support::scratch_folder folder("summary-control-bytes");
     testing_support::write_file(folder / "TELIX.USE",
-                                "91-11-14 19:03:40 At phone # 0\x1b]0;x\x07" "7-1\n"
+                                "91-11-14 19:03:40 At phone # 0\x1b]0;x\x07"
+                                "7-1\n"
                                 "91-11-14 19:03:40 Connected with : Evil\x1b[2J\tBBS\n"
                                 "91-11-14 19:13:40 Elapsed time online 00:10:00\n");
     testing_support::program_call call;
@@ -135,7 +136,9 @@ TEST(Summary, ControlBytesFromTheLogReachATerminalOnlyAsCarets) {
     EXPECT_NE(std::string::npos, shown.out.find("\n    0^[]0;x^G7-: 1")) << shown.out;
     // Off the terminal the summary keeps the log's own bytes.
     auto result = run_korven({"--summary"}, {{"TELIX.USE", testing_support::read_file(folder / "TELIX.USE")}});
-    EXPECT_NE(std::string::npos, result.err.find("\n    0\x1b]0;x\x07" "7-: 1")) << result.err;
+    EXPECT_NE(std::string::npos, result.err.find("\n    0\x1b]0;x\x07"
+                                                 "7-: 1"))
+        << result.err;
 }
 
 }  // namespace
