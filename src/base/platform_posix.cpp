@@ -248,8 +248,8 @@ void remove_unlocked_files(const char* folder, bool (*ours)(const char* name)) {
         struct stat opened {};
         struct stat named {};
         bool dead = lock_exclusively(fd) == lock_outcome::taken && fstat(fd, &opened) == 0 &&
-                    fstatat(folder_fd, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-                    S_ISREG(named.st_mode) && opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+                    fstatat(folder_fd, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(named.st_mode) &&
+                    opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
         ::close(fd);
         if (dead) {
             unlinkat(folder_fd, entry->d_name, 0);

@@ -13,8 +13,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <cwchar>
 #include <ctime>
+#include <cwchar>
 
 #include "base/platform.h"
 
@@ -133,8 +133,8 @@ bool status_of_path(const char* path, file_status& status) {
 // The attributes that Explorer shows and a backup reads; the access rights are those that the folder
 // gives a new file. A read-only file stays: renaming over it fails.
 void keep_owner_and_mode(int fd, const file_status& replaced) {
-    constexpr DWORD kept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
-                           FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+    constexpr DWORD kept =
+        FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
     FILE_BASIC_INFO basic{};  // times of 0: left as they are
     basic.FileAttributes = (replaced.mode & kept) != 0 ? replaced.mode & kept : FILE_ATTRIBUTE_NORMAL;
     SetFileInformationByHandle(handle_of(fd), FileBasicInfo, &basic, sizeof basic);
@@ -309,7 +309,8 @@ void lengthen(char* target, std::size_t size) {
         const char* between = is_separator(long_name[length - 1]) ? "" : "\\";
         char joined[MAX_PATH + 64];
         int written = std::snprintf(joined, sizeof joined, "%s%s%s", long_name, between, name);
-        if (written > 0 && static_cast<std::size_t>(written) < size && static_cast<std::size_t>(written) < sizeof joined) {
+        if (written > 0 && static_cast<std::size_t>(written) < size &&
+            static_cast<std::size_t>(written) < sizeof joined) {
             std::strcpy(target, joined);
         }
     }
@@ -583,7 +584,8 @@ bool write_console_characters(std::FILE* stream, const char* utf8, std::size_t l
         for (int written_so_far = 0; written_so_far < count;) {
             DWORD written = 0;
             if (WriteConsoleW(console, wide + written_so_far, static_cast<DWORD>(count - written_so_far), &written,
-                              nullptr) == 0 || written == 0) {
+                              nullptr) == 0 ||
+                written == 0) {
                 return false;
             }
             written_so_far += static_cast<int>(written);

@@ -37,12 +37,12 @@ struct text_reader {
 
     int fd = -1;                                     // the open file, or -1
     char buffer[read_block_size + 1 + piece_slack];  // a block of the file, room for a terminator, the slack
-    std::size_t next = 0;                              // position of the first byte not handed out
-    std::size_t filled = 0;                            // valid bytes in buffer; they end before any 0x1A
-    bool exhausted = false;                            // end of file, 0x1A or a read error met: nothing more comes
-    std::size_t held = 0;                              // position of the byte a terminator stands on, if holding
-    bool holding = false;                              // the last piece's terminator stands on a byte of the next
-    char held_byte = 0;                                // that byte, put back before the next read
+    std::size_t next = 0;                            // position of the first byte not handed out
+    std::size_t filled = 0;                          // valid bytes in buffer; they end before any 0x1A
+    bool exhausted = false;                          // end of file, 0x1A or a read error met: nothing more comes
+    std::size_t held = 0;                            // position of the byte a terminator stands on, if holding
+    bool holding = false;                            // the last piece's terminator stands on a byte of the next
+    char held_byte = 0;                              // that byte, put back before the next read
 };
 
 /// open_retrying for a file, never a directory: a directory given as a path is a path that cannot

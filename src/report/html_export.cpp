@@ -327,7 +327,8 @@ void close_streamed_calls() {
 }
 
 void open_page(const report_settings& settings) {
-    if (settings.html_path == nullptr || !open_export_for_writing(html.page, settings.html_path, costs_shown | transfers_shown)) {
+    if (settings.html_path == nullptr ||
+        !open_export_for_writing(html.page, settings.html_path, costs_shown | transfers_shown)) {
         return;
     }
     html.period = period_text(settings.dates);

@@ -222,7 +222,8 @@ void write_string(const std::string& text) { write_text(json.file, text.data(), 
 void json_export_report(report_step step, const report_input& input) {
     switch (step) {
         case report_step::open:
-            if (input.settings->json_path != nullptr && open_export_for_writing(json.file, input.settings->json_path, costs_shown | transfers_shown)) {
+            if (input.settings->json_path != nullptr &&
+                open_export_for_writing(json.file, input.settings->json_path, costs_shown | transfers_shown)) {
                 write_string(run_object(*input.settings));
             }
             break;

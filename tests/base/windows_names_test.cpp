@@ -50,8 +50,8 @@ TEST_F(WindowsNames, EverySpellingOfOneFileIsOneName) {
     std::string full = resolved("calls.tlc");
     ASSERT_NE("(refused)", full);
     const std::string spellings[] = {
-        ".\\calls.tlc", "calls.tlc.", "calls.tlc. .", "CALLS.TLC", "sub\\..\\calls.tlc", "sub/../Calls.Tlc",
-        "\\\\?\\" + full,
+        ".\\calls.tlc",       "calls.tlc.",       "calls.tlc. .",   "CALLS.TLC",
+        "sub\\..\\calls.tlc", "sub/../Calls.Tlc", "\\\\?\\" + full,
     };
     for (const std::string& spelling : spellings) {
         SCOPED_TRACE(spelling);
@@ -63,9 +63,9 @@ TEST_F(WindowsNames, EverySpellingOfOneFileIsOneName) {
 }
 
 TEST_F(WindowsNames, NamesWindowsCannotHoldAreRefused) {
-    const char* refused[] = {"c*.tlc",      "c?.tlc",       "a<b.tlc",  "a>b.tlc",     "a|b.tlc", "a\"b.tlc",
-                             "tab\t.tlc",   "x.tlc:stream", "sub\\CON", "sub\\con.tlc", "NUL.txt", "sub\\LPT1.stt",
-                             "sub\\COM9 .x", "AUX.tlc"};
+    const char* refused[] = {"c*.tlc",   "c?.tlc",        "a<b.tlc",      "a>b.tlc",  "a|b.tlc",
+                             "a\"b.tlc", "tab\t.tlc",     "x.tlc:stream", "sub\\CON", "sub\\con.tlc",
+                             "NUL.txt",  "sub\\LPT1.stt", "sub\\COM9 .x", "AUX.tlc"};
     for (const char* path : refused) {
         SCOPED_TRACE(path);
         EXPECT_EQ("(refused)", resolved(path));

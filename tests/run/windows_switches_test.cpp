@@ -14,10 +14,10 @@ TEST(WindowsSwitches, ThePoundSignOfTheAnsiCodePageSelectsTheTariffFile) {
         const char* argument;
         const char* tariff_path;  // nullptr: none set
     } cases[] = {
-        {"/\xA3RATES.PAY", "RATES.PAY"},        // code page 1252's pound sign
-        {"/\xC2\xA3RATES.PAY", "RATES.PAY"},    // UTF-8's, as korven.exe gets it under its manifest
-        {"/\x9CRATES.PAY", "RATES.PAY"},        // code page 437's
-        {"/\xA2RATES.PAY", nullptr},            // the cent sign beside it
+        {"/\xA3RATES.PAY", "RATES.PAY"},      // code page 1252's pound sign
+        {"/\xC2\xA3RATES.PAY", "RATES.PAY"},  // UTF-8's, as korven.exe gets it under its manifest
+        {"/\x9CRATES.PAY", "RATES.PAY"},      // code page 437's
+        {"/\xA2RATES.PAY", nullptr},          // the cent sign beside it
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.argument);
