@@ -576,7 +576,7 @@ bool write_console_characters(std::FILE* stream, const char* utf8, std::size_t l
     constexpr std::size_t piece = 1024;
     while (length > 0) {
         std::size_t taken = length < piece ? length : piece;
-        while (taken < length && (static_cast<unsigned char>(utf8[taken]) & 0xC0) == 0x80) {
+        while (taken < length && taken > 1 && (static_cast<unsigned char>(utf8[taken]) & 0xC0) == 0x80) {
             --taken;  // a character stays whole
         }
         wchar_t wide[piece];
