@@ -108,6 +108,19 @@ TEST_F(WindowsNames, AReplaceWaitsForAProgramThatHoldsTheTargetBriefly) {
     EXPECT_FALSE(fs::exists("KORVEN-1-1.tmp"));
 }
 
+TEST_F(WindowsNames, AReplacedReportKeepsItsAttributes) {
+    std::string target = resolved("calls.tlc");
+    ASSERT_NE(0, SetFileAttributesA("calls.tlc", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE));
+    file_status old{};
+    ASSERT_TRUE(status_of_path("calls.tlc", old));
+    int fd = finished_temporary("KORVEN-1-3.tmp", "new");
+    keep_owner_and_mode(fd, old);
+    EXPECT_TRUE(put_in_place(fd, "KORVEN-1-3.tmp", target.c_str()));
+    EXPECT_EQ("new", read_file("calls.tlc"));
+    EXPECT_EQ(static_cast<DWORD>(FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE),
+              GetFileAttributesA("calls.tlc") & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE));
+}
+
 TEST_F(WindowsNames, AReplaceThatCannotBeDoneLeavesBothFiles) {
     std::string target = resolved("calls.tlc");
     int fd = finished_temporary("KORVEN-1-2.tmp", "new");
