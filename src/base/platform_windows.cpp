@@ -261,9 +261,12 @@ bool is_device_name(const char* name, std::size_t length) {
 }
 
 // Whether Windows can hold a file of this name: none of <>"|?*, no control character, no colon but
-// the drive's (a colon names a stream of a file), and no device name but the device itself ("NUL"):
-// "REPORTS\CON.TLC" would be the console.
+// the drive's (a colon names a stream of a file), and no device name but the device itself ("NUL",
+// "\\.\NUL"): "REPORTS\CON.TLC" would be the console.
 bool is_name_for_a_file(const char* path) {
+    if (std::strncmp(path, "\\\\.\\", 4) == 0) {
+        return true;  // the devices' own folder
+    }
     for (const char* c = path; *c != '\0'; ++c) {
         auto byte = static_cast<unsigned char>(*c);
         if (byte < 0x20 || std::strchr("<>\"|?*", byte) != nullptr || (byte == ':' && c != path + 1)) {

@@ -72,7 +72,8 @@ TEST_F(WindowsNames, NamesWindowsCannotHoldAreRefused) {
         EXPECT_EQ(EINVAL, errno);
     }
     // The device itself, and names that only begin like one.
-    for (const char* path : {"NUL", "con", "CONSOLE.tlc", "sub\\COM10.tlc", "sub\\nul-ish.tlc", "C:calls.tlc"}) {
+    for (const char* path :
+         {"NUL", "con", "\\\\.\\NUL", "CONSOLE.tlc", "sub\\COM10.tlc", "sub\\nul-ish.tlc", "C:calls.tlc"}) {
         SCOPED_TRACE(path);
         EXPECT_NE("(refused)", resolved(path));
     }
