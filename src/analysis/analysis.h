@@ -36,6 +36,10 @@ struct transfer_values {
 enum class direction { none, download, upload };
 
 struct analysis_state {
+    /// The state of a run's start. Made by code, so that the reader's block lies in zero-filled memory
+    /// (.bss) rather than in the program's file, as a reader does.
+    analysis_state() noexcept;
+
     call_fields call_record{};                       // the call being rebuilt
     transfer_values pending_transfer{};              // the transfer being logged
     direction transfer_direction = direction::none;  // where the next transfer goes
@@ -104,7 +108,7 @@ void free_session_lines(session_buffer& lines);
 /// With the memory report on, prints how many bytes the system could still give this process.
 void report_free_memory();
 /// The number of bytes the system could still give this process.
-unsigned long free_memory_bytes();
+unsigned long long free_memory_bytes();
 
 /// Discards the keys typed ahead.
 void flush_keyboard();

@@ -7,6 +7,8 @@
 
 namespace korven {
 
+analysis_state::analysis_state() noexcept = default;
+
 analysis_state analysis{};
 
 namespace {

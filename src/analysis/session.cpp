@@ -172,10 +172,7 @@ void free_session_lines(session_buffer& lines) {
     lines = session_buffer{};
 }
 
-// Where an unsigned long has 32 bits (Windows), a larger figure shows as the largest it holds.
-unsigned long free_memory_bytes() {
-    return static_cast<unsigned long>(std::min<unsigned long long>(available_memory(), ULONG_MAX));
-}
+unsigned long long free_memory_bytes() { return available_memory(); }
 
 void report_free_memory() {
     if (analysis.settings.memory_report) {

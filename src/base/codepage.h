@@ -9,5 +9,11 @@ namespace korven {
 /// The text converted from code page 437 to UTF-8, every byte a character (the 128 upper ones from
 /// a table of our own, so that no converter of the C library is needed).
 std::string cp437_to_utf8(std::string_view text);
+/// Whether the text is UTF-8 throughout: each byte above 0x7F in a sequence of a lead byte and its
+/// continuation bytes.
+bool is_utf8(std::string_view text);
+/// A file name from the command line in UTF-8: as given when it is UTF-8 (as Windows passes names, and
+/// most systems' terminals), else read as code page 437.
+std::string path_to_utf8(std::string_view path);
 
 }  // namespace korven

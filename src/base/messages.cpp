@@ -25,8 +25,8 @@ int print_on(std::FILE* stream, const char* format, va_list arguments) {
     if (length < 0) {
         return length;
     }
-    write_visibly(stream, text, std::min(static_cast<std::size_t>(length), sizeof text - 1));
-    return std::ferror(stream) != 0 ? -1 : length;
+    bool written = write_visibly(stream, text, std::min(static_cast<std::size_t>(length), sizeof text - 1));
+    return written ? length : -1;
 }
 
 }  // namespace

@@ -78,13 +78,14 @@ inline constexpr char usage_end[] =
     "A value may also follow its option after a blank, when it begins with neither / nor -: --from 1991.\n"
     "\n"
     "Example: korven --from=1991 --monthly\n";
+inline constexpr char press_a_key[] = "\nPress a key to close this window.";
 inline constexpr char version[] = "korven %s\nMIT License, Copyright (c) 2026 KORVEN developers\n";
 inline constexpr char done[] = "\nDone\n";
 inline constexpr char keep_question[] = "\nKeep lines [Y/n] ? (Default : yes)\n";
 inline constexpr char session_heading[] = "\nSession %ld, %s %s\n";
 inline constexpr char session_kept[] = "kept\n";
 inline constexpr char session_removed[] = "removed\n";
-inline constexpr char free_memory[] = "%lu         \n";
+inline constexpr char free_memory[] = "%llu         \n";
 inline constexpr char no_memory_for_totals[] = "\nNot enough memory";
 inline constexpr char unpriced_minutes[] =
     "\nNo row of prefix %s prices a call connected at %s (%d of the day's 1440 minutes)";

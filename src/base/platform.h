@@ -55,8 +55,10 @@ bool status_of_path(const char* path, file_status& status);
 void keep_owner_and_mode(int fd, const file_status& replaced);
 /// Makes what was written to the file reach the disk; false, with errno set, when a write failed.
 bool sync_file(int fd);
-/// Puts the finished file `from`, open as `fd`, in the place of `to` in one step, replacing it if it
-/// exists; `fd` is closed in every case. False when `to` keeps its previous file.
+/// Puts the finished file `from`, open as `fd` (and locked), in the place of `to` in one step,
+/// replacing it if it exists, the lock held until then; tried again for about a second while another
+/// program (a virus scanner, an indexer) briefly holds either file. `fd` is closed in every case. False
+/// when `to` keeps its previous file and `from` is still there.
 bool put_in_place(int fd, const char* from, const char* to);
 
 /// How taking a file's lock ended.
@@ -70,10 +72,16 @@ lock_outcome lock_exclusively(int fd);
 void remove_unlocked_files(const char* folder, bool (*ours)(const char* name));
 
 /// The path with every symlink of its last part followed, then its folder made absolute and resolved:
-/// where a file given this path ends up, whether it exists yet or not. False when there is no such
-/// place, the path names a folder, or it does not fit `size` bytes, with errno set (EISDIR for a
-/// folder, ENAMETOOLONG for a path too long).
+/// where a file given this path ends up, whether it exists yet or not, in one spelling for every path
+/// that names it (on Windows also without \\?\, short 8.3 names or trailing dots). False when there is
+/// no such place, the path names a folder, it does not fit `size` bytes, or the system cannot hold such
+/// a name, with errno set (EISDIR for a folder, ENAMETOOLONG for a path too long, EINVAL for a name
+/// Windows cannot hold: one with <>"|?* or a device name such as CON in a folder).
 bool resolve_path(const char* path, char* target, std::size_t size);
+/// Whether two resolved paths are one name on a file system that ignores letter case: ASCII letters
+/// compared without case on POSIX (FAT, exFAT, SMB, casefolded ext4); every script's letters as NTFS
+/// and FAT compare them on Windows.
+bool same_name_in_any_case(const char* a, const char* b);
 /// The folder part of a resolved path (the root itself for a file in the root).
 void folder_of(const char* target, char* folder, std::size_t size);
 /// The absolute path of an open file, in the form resolve_path gives; empty when it cannot be had.
@@ -109,6 +117,8 @@ void clean_up_on_interruption(void (*cleanup)());
 /// there is nothing to clean up: a run leaves the process's signals as it found them.
 void stop_cleaning_up_on_interruption();
 /// Holds back the interruptions until release_interruptions: what is done meanwhile is done whole.
+/// Once an interruption has begun its clean-up, holding waits for ever (the process is ending), so
+/// that nothing is begun that the clean-up would miss. Holds do not nest.
 void hold_interruptions();
 void release_interruptions();
 
@@ -119,7 +129,19 @@ enum class standard_stream { input = 0, output = 1, error = 2 };
 void open_standard_streams();
 /// Whether the stream is a terminal (a console on Windows).
 bool is_terminal(standard_stream stream);
-/// The next byte of the standard input, -1 at its end or when it fails.
+/// Whether the stream is a console that shows characters whatever its code page (Windows), to be
+/// written with write_console_characters; false where a terminal takes bytes as they are.
+bool console_shows_characters(std::FILE* stream);
+/// Writes UTF-8 text on such a console, after what the stream holds; false when it fails.
+bool write_console_characters(std::FILE* stream, const char* utf8, std::size_t length);
+/// Whether the program has a console window of its own, which closes as it ends: on Windows, when
+/// it was started from Explorer rather than from a console.
+bool console_is_own();
+/// Whether the system passes the pound sign (U+00A3) in an argument as this one byte: on Windows
+/// the byte of the ANSI code page where it has one (0xA3 in code page 1252); no byte elsewhere.
+bool is_pound_sign_of_arguments(unsigned char byte);
+/// The next byte of the standard input, -1 at its end or when it fails; on Windows every carriage
+/// return is skipped, so that a file of answers saved with CR LF answers once per line end.
 int read_input_byte();
 /// Waits for one key of the terminal and reads it without echo; -1 when no key can come any more.
 int read_key_without_echo();

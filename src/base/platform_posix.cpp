@@ -171,6 +171,16 @@ bool resolve_path(const char* path, char* target, std::size_t size) {
     return true;
 }
 
+bool same_name_in_any_case(const char* a, const char* b) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    for (; lower(*a) == lower(*b); ++a, ++b) {
+        if (*a == '\0') {
+            return true;
+        }
+    }
+    return false;
+}
+
 void folder_of(const char* target, char* folder, std::size_t size) {
     const char* slash = std::strrchr(target, '/');
     auto length = static_cast<std::size_t>(slash - target);
@@ -386,6 +396,17 @@ void open_standard_streams() {
 }
 
 bool is_terminal(standard_stream stream) { return isatty(static_cast<int>(stream)) != 0; }
+
+// A terminal here takes the bytes as they are, in whatever character set it was set to.
+bool console_shows_characters(std::FILE* /*stream*/) { return false; }
+
+bool write_console_characters(std::FILE* /*stream*/, const char* /*utf8*/, std::size_t /*length*/) { return false; }
+
+// A terminal outlives the programs started in it.
+bool console_is_own() { return false; }
+
+// Arguments come as the terminal sends them: the pound sign is UTF-8's two bytes or code page 437's 0x9C.
+bool is_pound_sign_of_arguments(unsigned char /*byte*/) { return false; }
 
 int read_input_byte() {
     unsigned char key;

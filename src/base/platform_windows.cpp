@@ -1,6 +1,8 @@
-// The platform seam on Windows. Paths are those of the command line, in the ANSI code page, and go
-// to the ANSI functions of the system. Files are opened with every sharing mode, so that a temporary
-// may be removed or renamed while it is open, as on POSIX.
+// The platform seam on Windows. Paths are those of the command line and go to the ANSI functions of
+// the system, in the process's code page: UTF-8 where Windows honours korven.exe's manifest (Windows 10
+// version 1903 and later), so that a name may hold any character; the ANSI code page on older ones.
+// Files are opened with every sharing mode, so that a temporary may be removed or renamed while it is
+// open, as on POSIX.
 #include <windows.h>
 
 #include <conio.h>
@@ -12,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <cwchar>
 
 #include "base/platform.h"
 
@@ -49,6 +52,15 @@ DWORD creation_of(int flags) {
 
 HANDLE handle_of(int fd) { return reinterpret_cast<HANDLE>(_get_osfhandle(fd)); }
 
+// Room for a path in UTF-16, its terminator and a prefix included.
+constexpr int wide_path_size = MAX_PATH + 64;
+
+// The text in UTF-16, from the code page that the ANSI functions take it in; false when it does not
+// fit or is no text of that code page.
+bool to_wide(const char* text, wchar_t* wide, int size) {
+    return MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, text, -1, wide, size) > 0;
+}
+
 }  // namespace
 
 int open_retrying(const char* path, int flags) {
@@ -56,6 +68,11 @@ int open_retrying(const char* path, int flags) {
     DWORD access = access_mode == O_RDWR     ? GENERIC_READ | GENERIC_WRITE
                    : access_mode == O_WRONLY ? GENERIC_WRITE
                                              : GENERIC_READ;
+    // A file made here (a report's temporary) may be renamed through its own handle into its target's
+    // place, with its lock still held.
+    if ((flags & O_EXCL) != 0) {
+        access |= DELETE;
+    }
     // No security attributes: the handle is not inherited by other programs.
     HANDLE file = CreateFileA(path, access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                               creation_of(flags), FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -90,6 +107,7 @@ bool status_of_handle(HANDLE file, file_status& status) {
     status.kind =
         (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? file_kind::directory : file_kind::regular;
     status.links = information.nNumberOfLinks;
+    status.mode = information.dwFileAttributes;
     return true;
 }
 
@@ -112,21 +130,72 @@ bool status_of_path(const char* path, file_status& status) {
     return known;
 }
 
-// A file replaced by ReplaceFile keeps its attributes and its access rights.
-void keep_owner_and_mode(int /*fd*/, const file_status& /*replaced*/) {}
+// The attributes that Explorer shows and a backup reads; the access rights are those that the folder
+// gives a new file. A read-only file stays: renaming over it fails.
+void keep_owner_and_mode(int fd, const file_status& replaced) {
+    constexpr DWORD kept =
+        FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+    FILE_BASIC_INFO basic{};  // times of 0: left as they are
+    basic.FileAttributes = (replaced.mode & kept) != 0 ? replaced.mode & kept : FILE_ATTRIBUTE_NORMAL;
+    SetFileInformationByHandle(handle_of(fd), FileBasicInfo, &basic, sizeof basic);
+}
 
 bool sync_file(int fd) {
     HANDLE file = handle_of(fd);
     return file != INVALID_HANDLE_VALUE && (FlushFileBuffers(file) != 0 || GetLastError() == ERROR_INVALID_HANDLE);
 }
 
-// Closed first: ReplaceFile opens the new file itself.
-bool put_in_place(int fd, const char* from, const char* to) {
-    _close(fd);
-    if (ReplaceFileA(to, from, nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr) != 0) {
-        return true;
+namespace {
+
+// A virus scanner or an indexer opens a file just written for a moment, without letting it be renamed
+// or replaced meanwhile: the rename is tried again for about a second.
+constexpr int rename_attempts = 20;
+constexpr DWORD rename_pause_ms = 50;
+
+bool is_passing_refusal(DWORD error) {
+    return error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED || error == ERROR_LOCK_VIOLATION;
+}
+
+// Renames the open file over `to` in one step (the file system's rename with replacement, as rename(2)),
+// through its own handle: its lock stays held throughout, and the old target is there until the new
+// file has its name, so that no failure leaves neither.
+bool rename_open_file(HANDLE file, const char* to) {
+    // The system's own form of the name: \??\C:\... or \??\UNC\server\share\...
+    bool network = to[0] == '\\' && to[1] == '\\';
+    wchar_t name[wide_path_size + 8] = L"\\??\\";
+    std::size_t prefix = 4;
+    if (network) {
+        std::wcscpy(name + prefix, L"UNC");
+        prefix += 3;
     }
-    return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING) != 0;
+    if (!to_wide(network ? to + 1 : to, name + prefix, wide_path_size)) {
+        return false;
+    }
+    std::size_t bytes = std::wcslen(name) * sizeof(wchar_t);
+    alignas(FILE_RENAME_INFO) unsigned char buffer[sizeof(FILE_RENAME_INFO) + sizeof name]{};
+    auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer);
+    rename->ReplaceIfExists = TRUE;
+    rename->RootDirectory = nullptr;
+    rename->FileNameLength = static_cast<DWORD>(bytes);
+    std::memcpy(rename->FileName, name, bytes);
+    for (int attempt = 1;; ++attempt) {
+        if (SetFileInformationByHandle(file, FileRenameInfo, rename, sizeof buffer) != 0) {
+            return true;
+        }
+        if (attempt == rename_attempts || !is_passing_refusal(GetLastError())) {
+            return false;
+        }
+        Sleep(rename_pause_ms);
+    }
+}
+
+}  // namespace
+
+bool put_in_place(int fd, const char* /*from*/, const char* to) {
+    HANDLE file = handle_of(fd);
+    bool placed = file != INVALID_HANDLE_VALUE && rename_open_file(file, to);
+    _close(fd);
+    return placed;
 }
 
 namespace {
@@ -174,9 +243,87 @@ bool join_path(const char* folder, const char* name, char* path, std::size_t siz
     return written > 0 && static_cast<std::size_t>(written) < size;
 }
 
+// The reserved names of devices, which name the device in any folder and with any extension.
+constexpr const char* device_names[] = {"CON",  "PRN",  "AUX",  "NUL",  "COM1", "COM2", "COM3", "COM4",
+                                        "COM5", "COM6", "COM7", "COM8", "COM9", "LPT1", "LPT2", "LPT3",
+                                        "LPT4", "LPT5", "LPT6", "LPT7", "LPT8", "LPT9"};
+
+bool is_device_name(const char* name, std::size_t length) {
+    while (length > 0 && name[length - 1] == ' ') {
+        --length;
+    }
+    for (const char* device : device_names) {
+        if (std::strlen(device) == length && _strnicmp(name, device, length) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Whether Windows can hold a file of this name: none of <>"|?*, no control character, no colon but
+// the drive's (a colon names a stream of a file), and no device name but the device itself ("NUL",
+// "\\.\NUL"): "REPORTS\CON.TLC" would be the console.
+bool is_name_for_a_file(const char* path) {
+    if (std::strncmp(path, "\\\\.\\", 4) == 0) {
+        return true;  // the devices' own folder
+    }
+    for (const char* c = path; *c != '\0'; ++c) {
+        auto byte = static_cast<unsigned char>(*c);
+        if (byte < 0x20 || std::strchr("<>\"|?*", byte) != nullptr || (byte == ':' && c != path + 1)) {
+            return false;
+        }
+    }
+    const char* separator = last_separator(path);
+    const char* name = separator != nullptr ? separator + 1 : path[0] != '\0' && path[1] == ':' ? path + 2 : path;
+    const char* dot = std::strchr(name, '.');
+    std::size_t base = dot != nullptr ? static_cast<std::size_t>(dot - name) : std::strlen(name);
+    return !is_device_name(name, base) || (name == path && dot == nullptr);
+}
+
+// The path without the \\?\ that turns off the system's reading of paths: "\\?\C:\x" as "C:\x" and
+// "\\?\UNC\server\share" as "\\server\share", so that it is read, and compared, as every other path.
+const char* without_verbatim_prefix(const char* path, char* plain, std::size_t size) {
+    if (std::strncmp(path, "\\\\?\\UNC\\", 8) == 0) {
+        std::snprintf(plain, size, "\\%s", path + 7);
+        return plain;
+    }
+    return std::strncmp(path, "\\\\?\\", 4) == 0 ? path + 4 : path;
+}
+
+// The long name of every part that exists, in place of a short 8.3 name (CALLS~1.TLC).
+void lengthen(char* target, std::size_t size) {
+    char long_name[MAX_PATH + 64];
+    DWORD length = GetLongPathNameA(target, long_name, sizeof long_name);
+    if (length > 0 && length < sizeof long_name && length < size) {
+        std::strcpy(target, long_name);
+        return;
+    }
+    char* separator = const_cast<char*>(last_separator(target));
+    if (separator == nullptr || separator == target) {
+        return;
+    }
+    char name[MAX_PATH + 64];
+    std::snprintf(name, sizeof name, "%s", separator + 1);
+    char saved = separator[1];
+    separator[1] = '\0';
+    length = GetLongPathNameA(target, long_name, sizeof long_name);
+    separator[1] = saved;
+    if (length > 0 && length < sizeof long_name) {
+        const char* between = is_separator(long_name[length - 1]) ? "" : "\\";
+        char joined[MAX_PATH + 64];
+        int written = std::snprintf(joined, sizeof joined, "%s%s%s", long_name, between, name);
+        if (written > 0 && static_cast<std::size_t>(written) < size &&
+            static_cast<std::size_t>(written) < sizeof joined) {
+            std::strcpy(target, joined);
+        }
+    }
+}
+
 }  // namespace
 
 bool resolve_path(const char* path, char* target, std::size_t size) {
+    char unprefixed[MAX_PATH + 64];
+    path = without_verbatim_prefix(path, unprefixed, sizeof unprefixed);
     if (path[0] == '\0') {
         errno = ENOENT;
         return false;
@@ -185,6 +332,11 @@ bool resolve_path(const char* path, char* target, std::size_t size) {
         errno = EISDIR;
         return false;
     }
+    if (!is_name_for_a_file(path)) {
+        errno = EINVAL;
+        return false;
+    }
+    // The full path also loses the dots and blanks at the end of its name, as every file name does.
     DWORD length = GetFullPathNameA(path, static_cast<DWORD>(size), target, nullptr);
     if (length == 0 || length >= size) {
         errno = length == 0 ? ENOENT : ENAMETOOLONG;
@@ -205,7 +357,18 @@ bool resolve_path(const char* path, char* target, std::size_t size) {
         errno = ENOENT;
         return false;
     }
+    lengthen(target, size);
     return true;
+}
+
+// Compared as NTFS and FAT compare names: each character of any script in its upper case.
+bool same_name_in_any_case(const char* a, const char* b) {
+    wchar_t wide_a[wide_path_size];
+    wchar_t wide_b[wide_path_size];
+    if (!to_wide(a, wide_a, wide_path_size) || !to_wide(b, wide_b, wide_path_size)) {
+        return _stricmp(a, b) == 0;
+    }
+    return CompareStringOrdinal(wide_a, -1, wide_b, -1, TRUE) == CSTR_EQUAL;
 }
 
 void folder_of(const char* target, char* folder, std::size_t size) {
@@ -346,17 +509,16 @@ namespace {
 struct interruption_state {
     void (*volatile cleanup)();  // what must be done before the process ends, or nullptr
     bool installed;              // the console events call it
-    volatile LONG held;          // nonzero while interruptions wait
+    SRWLOCK hold;                // held while what must be done whole runs; the event's handler takes it for good
 };
 
-interruption_state interruption{};
+interruption_state interruption{};  // all zero: the lock is free
 
-// Runs on a thread of its own that the system starts for the event; returning FALSE lets the next
-// handler, in the end the system's, end the process.
+// Runs on a thread of its own that the system starts for the event, beside the program's own: it
+// waits for a commit under way to finish, and keeps the lock, so that none starts after it. Returning
+// FALSE lets the next handler, in the end the system's, end the process.
 BOOL WINAPI clean_up_on_event(DWORD /*event*/) {
-    while (interruption.held != 0) {
-        Sleep(10);
-    }
+    AcquireSRWLockExclusive(&interruption.hold);
     if (interruption.cleanup != nullptr) {
         interruption.cleanup();
     }
@@ -380,9 +542,9 @@ void stop_cleaning_up_on_interruption() {
     }
 }
 
-void hold_interruptions() { InterlockedExchange(&interruption.held, 1); }
+void hold_interruptions() { AcquireSRWLockExclusive(&interruption.hold); }
 
-void release_interruptions() { InterlockedExchange(&interruption.held, 0); }
+void release_interruptions() { ReleaseSRWLockExclusive(&interruption.hold); }
 
 // ---------------------------------------------------------------- standard streams and the keyboard
 
@@ -407,9 +569,67 @@ bool is_terminal(standard_stream stream) {
     return handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode) != 0;
 }
 
+namespace {
+
+HANDLE console_of(std::FILE* stream) {
+    DWORD mode = 0;
+    HANDLE handle = handle_of(_fileno(stream));
+    return handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode) != 0 ? handle : INVALID_HANDLE_VALUE;
+}
+
+}  // namespace
+
+bool console_shows_characters(std::FILE* stream) { return console_of(stream) != INVALID_HANDLE_VALUE; }
+
+// A console window shows UTF-16 characters, whatever the code page it takes bytes in.
+bool write_console_characters(std::FILE* stream, const char* utf8, std::size_t length) {
+    std::fflush(stream);
+    HANDLE console = console_of(stream);
+    constexpr std::size_t piece = 1024;
+    while (length > 0) {
+        std::size_t taken = length < piece ? length : piece;
+        while (taken < length && taken > 1 && (static_cast<unsigned char>(utf8[taken]) & 0xC0) == 0x80) {
+            --taken;  // a character stays whole
+        }
+        wchar_t wide[piece];
+        int count = MultiByteToWideChar(CP_UTF8, 0, utf8, static_cast<int>(taken), wide, piece);
+        for (int written_so_far = 0; written_so_far < count;) {
+            DWORD written = 0;
+            if (WriteConsoleW(console, wide + written_so_far, static_cast<DWORD>(count - written_so_far), &written,
+                              nullptr) == 0 ||
+                written == 0) {
+                return false;
+            }
+            written_so_far += static_cast<int>(written);
+        }
+        utf8 += taken;
+        length -= taken;
+    }
+    return true;
+}
+
+// A console started for the program alone is the window Explorer opened for a double-click.
+bool console_is_own() {
+    DWORD processes[2];
+    return GetConsoleProcessList(processes, 2) == 1;
+}
+
+bool is_pound_sign_of_arguments(unsigned char byte) {
+    char text = static_cast<char>(byte);
+    wchar_t character = 0;
+    return byte >= 0x80 && MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, &text, 1, &character, 1) == 1 &&
+           character == 0x00A3;
+}
+
+// Notepad ends every line with CR LF: the carriage return is no answer of its own.
 int read_input_byte() {
-    unsigned char key;
-    return _read(0, &key, 1) == 1 ? key : -1;
+    unsigned char key = '\r';
+    while (key == '\r') {
+        if (_read(0, &key, 1) != 1) {
+            return -1;
+        }
+    }
+    return key;
 }
 
 // A function or arrow key comes as two codes, the first 0 or 0xE0: the second is read with it.

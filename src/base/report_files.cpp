@@ -80,17 +80,6 @@ bool is_standard_stream(const file_identity& file) {
     return false;
 }
 
-// Whether two names are one when ASCII letters are compared without their case.
-bool same_name_in_any_case(const char* a, const char* b) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    for (; lower(*a) == lower(*b); ++a, ++b) {
-        if (*a == '\0') {
-            return true;
-        }
-    }
-    return false;
-}
-
 // Whether two resolved report paths name one file, whether it exists yet or not: the same name in one
 // folder (the same folder by device and inode), or, in a folder that folds case (FAT, exFAT, SMB,
 // casefolded ext4, always on Windows), the same name in other letter case.
@@ -197,11 +186,14 @@ int create_temporary(report_temporary& temporary, const char* folder) {
             errno = ENAMETOOLONG;
             return -1;
         }
-        // Marked named before it exists, so that a signal arriving meanwhile removes it too.
+        // Marked named before it exists, so that a signal arriving meanwhile removes it too; on
+        // Windows the console's handler runs beside this thread and waits for the hold instead.
+        hold_interruptions();
         std::atomic_signal_fence(std::memory_order_seq_cst);
         temporary.named = 1;
         std::atomic_signal_fence(std::memory_order_seq_cst);
         int fd = open_retrying(temporary.path, O_RDWR | O_CREAT | O_EXCL);
+        release_interruptions();
         if (fd >= 0 && lock_exclusively(fd) != lock_outcome::held && names_open_file(temporary.path, fd)) {
             return fd;
         }

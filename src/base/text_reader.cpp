@@ -153,6 +153,9 @@ line_end find_line_end(const char* bytes, std::size_t length) {
 line_end find_line_end(const char* bytes, std::size_t length) { return find_line_end_portable(bytes, length); }
 #endif
 
+// Defined here, out of the callers' sight, so that no compiler makes it a constant stored whole.
+text_reader::text_reader() noexcept = default;
+
 bool open_reader(text_reader& reader, const char* path) {
     int fd = open_file(path, O_RDONLY);
     if (fd < 0) {

@@ -31,14 +31,18 @@ struct text_piece {
 
 /// A file open for reading as text; fd is -1 while nothing is open.
 struct text_reader {
-    int fd = -1;                                       // the open file, or -1
-    char buffer[read_block_size + 1 + piece_slack]{};  // a block of the file, room for a terminator, the slack
-    std::size_t next = 0;                              // position of the first byte not handed out
-    std::size_t filled = 0;                            // valid bytes in buffer; they end before any 0x1A
-    bool exhausted = false;                            // end of file, 0x1A or a read error met: nothing more comes
-    std::size_t held = 0;                              // position of the byte a terminator stands on, if holding
-    bool holding = false;                              // the last piece's terminator stands on a byte of the next
-    char held_byte = 0;                                // that byte, put back before the next read
+    /// Nothing open. Made by code, not stored in the program file: a reader with static storage then
+    /// lies in zero-filled memory (.bss) instead of taking its block's size in the program's file.
+    text_reader() noexcept;
+
+    int fd = -1;                                     // the open file, or -1
+    char buffer[read_block_size + 1 + piece_slack];  // a block of the file, room for a terminator, the slack
+    std::size_t next = 0;                            // position of the first byte not handed out
+    std::size_t filled = 0;                          // valid bytes in buffer; they end before any 0x1A
+    bool exhausted = false;                          // end of file, 0x1A or a read error met: nothing more comes
+    std::size_t held = 0;                            // position of the byte a terminator stands on, if holding
+    bool holding = false;                            // the last piece's terminator stands on a byte of the next
+    char held_byte = 0;                              // that byte, put back before the next read
 };
 
 /// Where the first line among some bytes ends: its line feed, and the first carriage return before it.

@@ -85,6 +85,9 @@ bool open_writer(text_writer& writer, const char* path) {
     return true;
 }
 
+// Defined here, out of the callers' sight, so that no compiler makes it a constant stored whole.
+text_writer::text_writer() noexcept = default;
+
 void attach_writer(text_writer& writer, int fd, const char* name) {
     writer.fd = fd;
     writer.name = name;

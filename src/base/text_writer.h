@@ -10,6 +10,9 @@ inline constexpr std::size_t text_buffer_size = 1 << 16;
 
 /// A file open for writing as text; fd is -1 while nothing is open.
 struct text_writer {
+    /// Nothing open. Made by code, as a reader is, so that a writer of static storage lies in .bss.
+    text_writer() noexcept;
+
     int fd = -1;                      // the open file, or -1
     const char* name = nullptr;       // the name it was opened under, for the error message
     char buffer[text_buffer_size];    // bytes waiting to be written

@@ -334,9 +334,9 @@ void open_page(const run_settings& settings) {
     html.period = period_text(settings.dates);
     html.currency = settings.currency != nullptr ? settings.currency : "";
     html.rule = settings.html_calls;
-    html.origin.log_name = cp437_to_utf8(settings.log_path != nullptr ? settings.log_path : default_log_name);
+    html.origin.log_name = path_to_utf8(settings.log_path != nullptr ? settings.log_path : default_log_name);
     html.origin.call_list_name =
-        cp437_to_utf8(settings.call_list_path != nullptr ? settings.call_list_path : default_call_list_name);
+        path_to_utf8(settings.call_list_path != nullptr ? settings.call_list_path : default_call_list_name);
     html.origin.version = KORVEN_VERSION;
     if (html.rule == html_calls_rule::all) {
         html.streamed = create_scratch_file();

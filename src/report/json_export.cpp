@@ -49,31 +49,7 @@ void add_string(std::string& out, std::string_view utf8) {
 
 void add_log_text(std::string& out, const char* text) { add_string(out, cp437_to_utf8(text)); }
 
-bool is_utf8(std::string_view text) {
-    for (std::size_t at = 0; at < text.size();) {
-        auto lead = static_cast<unsigned char>(text[at]);
-        std::size_t length = lead < 0x80                   ? 1
-                             : lead >= 0xC2 && lead < 0xE0 ? 2
-                             : lead >= 0xE0 && lead < 0xF0 ? 3
-                             : lead >= 0xF0 && lead < 0xF5 ? 4
-                                                           : 0;
-        if (length == 0 || at + length > text.size()) {
-            return false;
-        }
-        for (std::size_t i = 1; i < length; ++i) {
-            if ((static_cast<unsigned char>(text[at + i]) & 0xC0) != 0x80) {
-                return false;
-            }
-        }
-        at += length;
-    }
-    return true;
-}
-
-// A file name from the command line: as given when it is UTF-8, else read as code page 437.
-void add_path(std::string& out, const char* path) {
-    add_string(out, is_utf8(path) ? std::string(path) : cp437_to_utf8(path));
-}
+void add_path(std::string& out, const char* path) { add_string(out, path_to_utf8(path)); }
 
 void add_key(std::string& out, const char* key) {
     add_string(out, key);

@@ -17,6 +17,7 @@
 #include "base/memory.h"
 #include "base/messages.h"
 #include "base/text.h"
+#include "base/platform.h"
 
 namespace korven {
 
@@ -71,8 +72,9 @@ constexpr switch_row switch_table[] = {
 // The pound sign as a UTF-8 terminal types it: the same key as the code page's one byte.
 constexpr std::string_view utf8_pound = "\xC2\xA3";
 
-// The key of a switch argument, its second character ('\0' for none), with the UTF-8 pound sign
-// taken for the code page's; `value` is set to where the path begins, behind the key.
+// The key of a switch argument, its second character ('\0' for none), with the pound sign as UTF-8
+// or as the system passes it taken for the code page's; `value` is set to where the path begins,
+// behind the key.
 unsigned char switch_key(const char* argument, const char*& value) {
     if (argument[0] == '\0' || argument[1] == '\0') {
         value = "";
@@ -83,7 +85,8 @@ unsigned char switch_key(const char* argument, const char*& value) {
         return 0x9C;
     }
     value = argument + 2;
-    return static_cast<unsigned char>(argument[1]);
+    auto key = static_cast<unsigned char>(argument[1]);
+    return is_pound_sign_of_arguments(key) ? 0x9C : key;
 }
 
 // A copy of a path of the command line. When memory cannot hold it, the file it names is not the one

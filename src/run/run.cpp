@@ -20,6 +20,13 @@ run_settings settings{};  // what the command line of the run set
 
 exit_status run_once(int argument_count, const char* const* arguments) {
     reset_all_state();
+    // Double-clicked, the program has a window of its own that would close before the usage could be read.
+    if (argument_count <= 1 && console_is_own()) {
+        print_usage();
+        print_out(msg::press_a_key);
+        read_key_without_echo();
+        return status_success;
+    }
     if (!read_command_line(argument_count, arguments, settings)) {
         reset_all_state();
         return status_option_refused;
