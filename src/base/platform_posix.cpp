@@ -241,10 +241,10 @@ bool folder_keeps_case_apart(const char* folder) {
         return false;
     }
     lock_exclusively(fd);  // a run that sweeps the folder meanwhile leaves it alone
-    struct stat made {};
+    // Any file under the other spelling is the probe itself: FUSE may give it an inode number of its own
+    // for each name it was looked up by, so the name alone decides.
     struct stat found {};
-    bool apart = ::fstat(fd, &made) == 0 &&
-                 (::stat(other, &found) != 0 || made.st_dev != found.st_dev || made.st_ino != found.st_ino);
+    bool apart = ::stat(other, &found) != 0 && errno == ENOENT;
     ::close(fd);
     ::unlink(probe);
     return apart;

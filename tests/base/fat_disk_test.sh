@@ -73,5 +73,14 @@ else
   echo "FAT keeps no hard links: no run with a second name for a report"
 fi
 
+# Two names that differ only in letter case are one file on FAT: the second report is refused and
+# goes to its default name, and the first keeps the call list.
+rm -f "$disk"/KORVEN.* "$disk/CALLS.TLC"
+cp "$examples/KORVEN.PAY" "$disk/"
+(cd "$disk" && "$korven" /Tcalls.tlc /SCALLS.TLC >/dev/null 2>"$scratch/err" </dev/null) || fail "two spellings: status $?"
+grep -q "Refusing to write two reports to CALLS.TLC" "$scratch/err" || fail "two spellings: no refusal: $(cat "$scratch/err")"
+cmp -s "$disk/calls.tlc" "$scratch/short/KORVEN.TLC" || fail "two spellings: the call list was not kept"
+cmp -s "$disk/KORVEN.STT" "$scratch/short/KORVEN.STT" || fail "two spellings: the statistics are not under their default name"
+
 [ "$failures" -eq 0 ] || exit 1
 echo "the FAT disk kept every report whole on every run, with nothing beside them"
