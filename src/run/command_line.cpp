@@ -16,8 +16,8 @@
 #include "base/losses.h"
 #include "base/memory.h"
 #include "base/messages.h"
-#include "base/text.h"
 #include "base/platform.h"
+#include "base/text.h"
 
 namespace korven {
 

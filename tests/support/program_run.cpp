@@ -8,9 +8,9 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
-#include <cstdlib>
 
 #include "support/whole_file.h"
 
