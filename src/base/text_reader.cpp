@@ -7,6 +7,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if KORVEN_GZIP
+#include <zlib.h>
+#endif
 
 #include "base/platform.h"
 
@@ -60,9 +63,15 @@ bool read_more(text_reader& reader, std::size_t keep) {
     reader.next -= keep;
     reader.filled -= keep;
     ssize_t got;
+#if KORVEN_GZIP
+    // zlib hands a file that is no gzip data on as it lies, read straight into the buffer.
+    got = gzread(static_cast<gzFile>(reader.gzip), reader.buffer + reader.filled,
+                 static_cast<unsigned>(read_block_size - reader.filled));
+#else
     do {
         got = ::read(reader.fd, reader.buffer + reader.filled, read_block_size - reader.filled);
     } while (got < 0 && errno == EINTR);
+#endif
     if (got <= 0) {
         reader.exhausted = true;
         return false;
@@ -161,7 +170,21 @@ bool open_reader(text_reader& reader, const char* path) {
     if (fd < 0) {
         return false;
     }
+#if KORVEN_GZIP
+    // zlib takes a duplicate, so that the descriptor stays the reader's own to look at and to close.
+    int gzip_fd = ::dup(fd);
+    reader.gzip = gzip_fd >= 0 ? gzdopen(gzip_fd, "rb") : nullptr;
+    if (reader.gzip == nullptr) {
+        if (gzip_fd >= 0) {
+            ::close(gzip_fd);
+        }
+        ::close(fd);
+        return false;
+    }
+    gzbuffer(static_cast<gzFile>(reader.gzip), 1 << 16);
+#endif
     reader.fd = fd;
+    reader.name = path;
     reader.next = 0;
     reader.filled = 0;
     reader.exhausted = false;
@@ -209,7 +232,21 @@ std::size_t read_piece(text_reader& reader, char* out, std::size_t capacity) {
     return piece.length;
 }
 
+bool read_unpacked([[maybe_unused]] const text_reader& reader) {
+#if KORVEN_GZIP
+    return reader.gzip != nullptr && gzdirect(static_cast<gzFile>(reader.gzip)) == 0;
+#else
+    return false;
+#endif
+}
+
 void close_reader(text_reader& reader) {
+#if KORVEN_GZIP
+    if (reader.gzip != nullptr) {
+        gzclose(static_cast<gzFile>(reader.gzip));
+        reader.gzip = nullptr;
+    }
+#endif
     if (reader.fd >= 0) {
         ::close(reader.fd);
     }

@@ -15,6 +15,7 @@
 #include "base/platform.h"
 #include "report/html_report.h"
 #include "report/rows.h"
+#include "tariff/tariff.h"
 
 namespace korven {
 
@@ -22,7 +23,6 @@ namespace {
 
 constexpr long whole_table_calls = 2000;    // a period of at most this many calls lists every one
 constexpr std::size_t ranked_calls = 50;    // else the most expensive and the longest, this many each
-constexpr std::size_t kept_prefixes = 100;  // prefixes of unpriced calls named; the rest are counted
 
 // A call kept for a ranking, with its place in the log, which decides between equal ones.
 struct ranked_call {
@@ -57,8 +57,7 @@ struct html_state {
     std::map<int, totals> days;                               // by day of the month, while one month holds every call
     std::map<std::string, html_system, std::less<>> systems;  // by the name as logged
     html_week_grid week;                                      // the dated calls by weekday and hour
-    std::map<std::string, long> unpriced_prefixes;            // the calls no tariff row priced, by prefix
-    long unpriced_prefixes_not_kept;                          // those of prefixes beyond kept_prefixes
+    unpriced_prefixes unpriced;                               // the calls no tariff row priced, by cause and prefix
     std::vector<html_call> calls;                             // every call, while there are at most whole_table_calls
     std::vector<ranked_call> dearest;                         // a heap of the most expensive calls, the cheapest on top
     std::vector<ranked_call> longest;                         // a heap of the longest calls, the shortest on top
@@ -151,18 +150,6 @@ void add_to_system(const completed_call& call) {
     add_call(found->second.sums, call);
 }
 
-void note_unpriced(const completed_call& call) {
-    std::string prefix = call.prefix != nullptr ? cp437_to_utf8(call.prefix) : "";
-    auto found = html.unpriced_prefixes.find(prefix);
-    if (found != html.unpriced_prefixes.end()) {
-        ++found->second;
-    } else if (html.unpriced_prefixes.size() < kept_prefixes) {
-        html.unpriced_prefixes.emplace(prefix, 1);
-    } else {
-        ++html.unpriced_prefixes_not_kept;
-    }
-}
-
 // Keeps the call when it ranks among the first of the heap (whose top is the last of those kept).
 void offer(std::vector<ranked_call>& heap, ranking ranks_before, long order, const completed_call& call) {
     ranked_call candidate{order, {}};
@@ -201,7 +188,7 @@ void keep_call(const completed_call& call) {
             } else if (!html.calls.empty()) {
                 html.calls = {};
             }
-            if (call.priced) {
+            if (call.cause == price_cause::priced) {
                 offer(html.dearest, dearer, html.calls_seen, call);
             }
             offer(html.longest, longer, html.calls_seen, call);
@@ -252,7 +239,8 @@ html_call_listing listing() {
                                                 : html_call_listing::dearest_and_longest;
 }
 
-html_report_data page_data(const date_span& log_dates) {
+html_report_data page_data(const log_facts& log) {
+    const date_span& log_dates = log.dates;
     html_report_data data;
     data.period = html.period;
     data.currency = html.currency;
@@ -268,14 +256,17 @@ html_report_data page_data(const date_span& log_dates) {
         data.systems.push_back(std::move(system));
     }
     data.week = html.week;
-    for (const auto& [prefix, calls] : html.unpriced_prefixes) {
-        data.unpriced_prefixes.push_back({prefix, calls});
+    for (std::size_t cause = 0; cause < std::size(data.unpriced_prefixes); ++cause) {
+        for (const auto& [prefix, calls] : most_frequent(html.unpriced.of_cause[cause], prefixes_named,
+                                                         data.prefixes_left_out[cause])) {
+            data.unpriced_prefixes[cause].push_back({cp437_to_utf8(prefix), calls});
+        }
     }
-    data.unpriced_prefixes_not_kept = html.unpriced_prefixes_not_kept;
     data.listing = listing();
     data.calls = std::move(html.calls);
     data.dearest = ranked_calls_of(html.dearest, dearer);
     data.longest = ranked_calls_of(html.longest, longer);
+    data.replaced_calls = log.replaced_calls;
     data.origin = html.origin;
     if (log_dates.any) {
         data.origin.log_first_date = iso_date(log_dates.first);
@@ -306,11 +297,11 @@ bool copy_streamed_calls() {
 }
 
 // The page, its streamed calls between its two parts; false when they could not be read back.
-bool write_page(const date_span& log_dates) {
+bool write_page(const log_facts& log) {
     if (html.streamed != nullptr && !finish_streamed_calls()) {
         return false;
     }
-    html_page page = render_html_page(page_data(log_dates));
+    html_page page = render_html_page(page_data(log));
     write_text(html.page, page.head.data(), page.head.size());
     if (html.streamed != nullptr && !copy_streamed_calls()) {
         return false;
@@ -326,7 +317,7 @@ void close_streamed_calls() {
     }
 }
 
-void open_page(const run_settings& settings) {
+void open_page(const run_settings& settings, const char* log_name) {
     if (settings.html_path == nullptr ||
         !open_export_for_writing(html.page, settings.html_path, costs_shown | transfers_shown)) {
         return;
@@ -334,7 +325,8 @@ void open_page(const run_settings& settings) {
     html.period = period_text(settings.dates);
     html.currency = settings.currency != nullptr ? settings.currency : "";
     html.rule = settings.html_calls;
-    html.origin.log_name = path_to_utf8(settings.log_path != nullptr ? settings.log_path : default_log_name);
+    html.origin.log_name = path_to_utf8(log_name);
+    html.origin.tariff_name = tariffs.file_name != nullptr ? path_to_utf8(tariffs.file_name) : "";
     html.origin.call_list_name =
         path_to_utf8(settings.call_list_path != nullptr ? settings.call_list_path : default_call_list_name);
     html.origin.version = KORVEN_VERSION;
@@ -352,9 +344,7 @@ void take_call(const completed_call& call) {
         ++html.calls_seen;
         add_to_calendar(call);
         add_to_system(call);
-        if (!call.priced) {
-            note_unpriced(call);
-        }
+        count_unpriced(html.unpriced, call);
         keep_call(call);
     } catch (const std::bad_alloc&) {
         html.out_of_memory = true;
@@ -366,12 +356,12 @@ void take_call(const completed_call& call) {
 
 // A page that lost calls (memory, or their temporary file) is incomplete: it keeps its previous
 // contents, and the run's status says so.
-void close_page(const date_span& log_dates) {
+void close_page(const log_facts& log) {
     if (!is_open(html.page)) {
         return;
     }
     try {
-        if (!html.out_of_memory && !html.stream_failed && !write_page(log_dates)) {
+        if (!html.out_of_memory && !html.stream_failed && !write_page(log)) {
             html.stream_failed = true;
         }
     } catch (const std::bad_alloc&) {
@@ -392,9 +382,9 @@ void close_page(const date_span& log_dates) {
 
 void html_page_report(report_step step, const report_input& input) {
     switch (step) {
-        case report_step::open: open_page(*input.settings); break;
+        case report_step::open: open_page(*input.settings, input.log_name); break;
         case report_step::take_call: take_call(*input.call); break;
-        case report_step::close: close_page(input.log->dates); break;
+        case report_step::close: close_page(*input.log); break;
         case report_step::after_run: break;
         case report_step::reset:
             close_writer(html.page);

@@ -431,23 +431,52 @@ void open_section(std::string& page, const char* id, const char* heading) {
 
 // ---- Totals -----------------------------------------------------------------------------------
 
+constexpr const char* cause_words[] = {"", "no row for their prefix", "rows for their prefix, but none for their "
+                                       "connect time", "no usable online time (error)"};
+
+// The count, then each cause with its count and the prefixes of most calls.
 std::string unpriced_html(const html_report_data& data) {
     std::string html = count_text(data.sums.unpriced_calls);
-    if (data.unpriced_prefixes.empty() && data.unpriced_prefixes_not_kept == 0) {
-        return html;
+    for (std::size_t cause = 1; cause < std::size(cause_words); ++cause) {
+        if (data.sums.unpriced_by_cause[cause] == 0) {
+            continue;
+        }
+        html += formatted("<small class=\"prefixes\">%s, %s", cause_words[cause],
+                          count_text(data.sums.unpriced_by_cause[cause]).c_str());
+        const char* separator = ": ";
+        for (const html_prefix_count& prefix : data.unpriced_prefixes[cause]) {
+            html += separator + (prefix.prefix.empty() ? "no prefix" : escaped(prefix.prefix)) +
+                    formatted(" (%s)", count_text(prefix.calls).c_str());
+            separator = ", ";
+        }
+        if (data.prefixes_left_out[cause] > 0) {
+            html += formatted(", and %zu more: <code>korven --check-tariffs</code> lists them",
+                              data.prefixes_left_out[cause]);
+        }
+        html += "</small>";
     }
-    html += "<small class=\"prefixes\">";
-    const char* separator = "";
-    for (const html_prefix_count& prefix : data.unpriced_prefixes) {
-        html += separator;
-        html += prefix.prefix.empty() ? "no prefix" : escaped(prefix.prefix);
-        html += formatted(" (%s)", count_text(prefix.calls).c_str());
-        separator = ", ";
+    return html;
+}
+
+// What is odd in the log, with what to do about it; empty when nothing is.
+std::string odd_calls_html(const html_report_data& data) {
+    std::string html;
+    if (data.sums.doubtful_times > 0) {
+        html += formatted("<li>%s online times of %d hours or more taken from a hang-up or an exit: see those calls in "
+                          "the call list</li>",
+                          count_text(data.sums.doubtful_times).c_str(), doubtful_hours);
     }
-    if (data.unpriced_prefixes_not_kept > 0) {
-        html += formatted("%sother prefixes (%s)", separator, count_text(data.unpriced_prefixes_not_kept).c_str());
+    if (data.sums.repeats > 0) {
+        html += formatted("<li>%s calls that repeat an earlier call exactly: <code>--skip-repeats</code> leaves them "
+                          "out</li>",
+                          count_text(data.sums.repeats).c_str());
     }
-    return html + "</small>";
+    if (data.replaced_calls > 0) {
+        html += formatted("<li>%s calls replaced by a later connect line before they were completed: "
+                          "<code>--hangup-ends-call</code> completes a call at its hang-up</li>",
+                          count_text(data.replaced_calls).c_str());
+    }
+    return html.empty() ? html : "<ul id=\"odd-calls\" class=\"note\">" + html + "</ul>\n";
 }
 
 void add_totals_section(std::string& page, const html_report_data& data) {
@@ -480,7 +509,7 @@ void add_totals_section(std::string& page, const html_report_data& data) {
             "<p class=\"note\">No row of the tariff file prices the calls without a tariff: every cost on this "
             "page leaves them out, and they show as \xE2\x80\x9Cno tariff\xE2\x80\x9D.</p>\n");
     }
-    add(page, "</section>\n");
+    add(page, odd_calls_html(data) + "</section>\n");
 }
 
 // ---- Years and months -------------------------------------------------------------------------
@@ -855,7 +884,10 @@ void add_footer(std::string& page, const html_report_data& data) {
     const html_origin& origin = data.origin;
     add(page, "</main>\n<footer id=\"about\"><p>Written by KORVEN " + escaped(origin.version) + " on " +
                   escaped(origin.written_at) + " from the usage log <span class=\"file\">" + escaped(origin.log_name) +
-                  "</span>");
+                  "</span>" +
+                  (origin.tariff_name.empty() ? std::string(" without a tariff file")
+                                              : " and the tariff file <span class=\"file\">" +
+                                                    escaped(origin.tariff_name) + "</span>"));
     if (!origin.log_first_date.empty()) {
         add(page, ", whose calls run from " + escaped(origin.log_first_date) + " to " + escaped(origin.log_last_date));
     }

@@ -59,7 +59,8 @@ using html_week_grid = std::array<std::array<totals, 24>, 7>;
 
 /// What the footer tells of where the page comes from.
 struct html_origin {
-    std::string log_name;        // the usage log's file name
+    std::string log_name;        // the usage log's file name, as it was read
+    std::string tariff_name;     // the tariff file's, as it was read; empty when none was
     std::string log_first_date;  // the first date of a call in the log, YYYY-MM-DD, or empty
     std::string log_last_date;   // the last one, or empty
     std::string version;         // the program's version
@@ -79,8 +80,9 @@ struct html_report_data {
     totals undated{};                                  // the calls whose date cannot be read
     std::vector<html_system> systems;                  // every system, in any order
     html_week_grid week{};                             // the dated calls by weekday and hour of their connect time
-    std::vector<html_prefix_count> unpriced_prefixes;  // the prefixes of the unpriced calls, in order
-    long unpriced_prefixes_not_kept = 0;               // unpriced calls of prefixes beyond those kept
+    std::vector<html_prefix_count> unpriced_prefixes[4];  // by price_cause: the prefixes of most calls first
+    std::size_t prefixes_left_out[4] = {};                // by price_cause: the prefixes not named
+    long replaced_calls = 0;                              // calls a later connect replaced before completion
     html_call_listing listing = html_call_listing::every_call;
     std::vector<html_call> calls;    // every_call: the calls in log order
     std::vector<html_call> dearest;  // dearest_and_longest: the most expensive first

@@ -3,6 +3,7 @@
 // systems at its end. Texts of the log are converted from code page 437, names lose the log's leading
 // blank; a cost that is not finite is null, with a note beside it that says what it was.
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -22,8 +23,9 @@ namespace {
 struct json_state {
     text_writer file;          // open while the log is read
     bool any_call;             // a call was written: the next is preceded by a comma
-    totals_by_month by_month;  // the calls of the period by month
-    systems_by_name systems;   // the calls of the period by system
+    totals_by_month by_month;     // the calls of the period by month
+    systems_by_name systems;      // the calls of the period by system
+    unpriced_prefixes unpriced;   // the unpriced calls by cause and prefix
 };
 
 json_state json{};
@@ -85,6 +87,14 @@ void add_totals(std::string& out, const totals& sums) {
     add_number(out, "uploads", sums.uploads);
     out += ',';
     add_number(out, "calls_without_tariff", sums.unpriced_calls);
+    out += ",\"unpriced_by_cause\":{";
+    for (int cause = 1; cause < 4; ++cause) {
+        add_number(out, cause_names[cause], sums.unpriced_by_cause[cause]);
+        out += cause < 3 ? "," : "},";
+    }
+    add_number(out, "repeats", sums.repeats);
+    out += ',';
+    add_number(out, "doubtful_times", sums.doubtful_times);
 }
 
 void add_date(std::string& out, const char* key, bool known, const calendar_date& date) {
@@ -136,8 +146,13 @@ std::string call_object(const completed_call& call) {
     out += ',';
     add_cost(out, cost_text(call.cost), std::isfinite(call.cost));
     out += ",\"priced\":";
-    out += call.priced ? "true" : "false";
+    out += call.cause == price_cause::priced ? "true" : "false";
+    out += ",\"unpriced_cause\":";
+    call.cause == price_cause::priced ? void(out += "null") : add_string(out, cause_names[static_cast<int>(call.cause)]);
     out += ',';
+    add_key(out, "online_from");
+    add_string(out, origin_names[static_cast<int>(call.origin)]);
+    out += call.repeat ? ",\"repeat\":true," : ",\"repeat\":false,";
     add_transfers(out, "downloads", call.first_download);
     out += ',';
     add_transfers(out, "uploads", call.first_upload);
@@ -145,13 +160,14 @@ std::string call_object(const completed_call& call) {
     return out;
 }
 
-std::string run_object(const run_settings& settings) {
+// The files read, under the names they were opened by.
+std::string run_object(const run_settings& settings, const char* log_name) {
     std::string out = "{\"run\":{";
     add_key(out, "log");
-    add_path(out, settings.log_path != nullptr ? settings.log_path : default_log_name);
+    add_path(out, log_name);
     out += ',';
     add_key(out, "tariff_file");
-    add_path(out, settings.tariff_path != nullptr ? settings.tariff_path : default_tariff_name);
+    tariffs.file_name != nullptr ? add_path(out, tariffs.file_name) : void(out += "null");
     out += ",\"period\":{";
     add_date(out, "from", settings.dates.has_from, settings.dates.from);
     out += ',';
@@ -163,10 +179,35 @@ std::string run_object(const run_settings& settings) {
     return out;
 }
 
-std::string closing_part() {
+// The prefixes of each cause's unpriced calls, the most calls first.
+std::string unpriced_part() {
+    std::string out = "\n\"unpriced_prefixes\":{";
+    for (int cause = 1; cause < 4; ++cause) {
+        add_key(out, cause_names[cause]);
+        const char* comma = "[";
+        std::size_t left_out = 0;
+        for (const auto& [prefix, calls] : most_frequent(json.unpriced.of_cause[cause], SIZE_MAX, left_out)) {
+            out += comma;
+            out += "{";
+            add_key(out, "prefix");
+            add_log_text(out, prefix.c_str());
+            out += ',';
+            add_number(out, "calls", calls);
+            out += '}';
+            comma = ",";
+        }
+        out += *comma == '[' ? "[]" : "]";
+        out += cause < 3 ? "," : "},";
+    }
+    return out;
+}
+
+std::string closing_part(const log_facts& log) {
     std::string out = "\n],\n\"totals\":{";
     add_totals(out, total_of(json.by_month));
-    out += "},\n\"years\":[";
+    out += "}," + unpriced_part();
+    add_number(out, "replaced_calls", log.replaced_calls);
+    out += ",\n\"years\":[";
     const char* comma = "";
     for (const year_totals& year : every_year(json.by_month)) {
         out += comma;
@@ -225,7 +266,7 @@ void json_export_report(report_step step, const report_input& input) {
         case report_step::open:
             if (input.settings->json_path != nullptr &&
                 open_export_for_writing(json.file, input.settings->json_path, costs_shown | transfers_shown)) {
-                write_string(run_object(*input.settings));
+                write_string(run_object(*input.settings, input.log_name));
             }
             break;
         case report_step::take_call:
@@ -234,11 +275,12 @@ void json_export_report(report_step step, const report_input& input) {
                 json.any_call = true;
                 add_to_month(json.by_month, *input.call);
                 add_to_system(json.systems, *input.call);
+                count_unpriced(json.unpriced, *input.call);
             }
             break;
         case report_step::close:
             if (is_open(json.file)) {
-                write_string(closing_part());
+                write_string(closing_part(*input.log));
             }
             close_writer(json.file);
             break;

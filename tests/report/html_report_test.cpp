@@ -65,7 +65,7 @@ html_report_data three_months() {
     data.last_date = "1992-01-02";
     data.systems = {{" Harbour", "020-1", figures(2, 1500, 135)}, {" Isar", "089-1", figures(1, 1200, 120)}};
     data.week[3][19] = figures(3, 2700, 255);
-    data.origin = {"TELIX.USE", "1991-11-14", "1992-01-02", "1.0.0", "2024-01-01 12:00", "KORVEN.TLC"};
+    data.origin = {"TELIX.USE", "KORVEN.PAY", "1991-11-14", "1992-01-02", "1.0.0", "2024-01-01 12:00", "KORVEN.TLC"};
     return data;
 }
 
@@ -128,8 +128,9 @@ TEST(HtmlReport, EveryTextOfTheLogStaysTextWhereverThePageShowsIt) {
     data.calls = {{hostile, false, hostile, hostile, hostile, hostile, figures(1, 60, 5)}};
     data.systems = {{hostile, hostile, figures(1, 60, 5)}};
     data.origin.log_name = hostile;
-    data.unpriced_prefixes = {{hostile, 1}};
+    data.unpriced_prefixes[1] = {{hostile, 1}};
     data.sums.unpriced_calls = 1;
+    data.sums.unpriced_by_cause[1] = 1;
     std::string page = render_html_report(data);
     EXPECT_EQ(std::string::npos, page.find("<b "));
     // Title and heading; the footer's period and log name; the call's date, time, number, system,
@@ -279,7 +280,8 @@ TEST(HtmlReport, TotalsAndTablesShowGroupedFiguresLongTimesInHoursAndUnpricedCal
     data.sums.cost = cents(123456789);
     data.sums.online_seconds = 24260 * 3600 + 30 * 60 + 49;
     data.sums.unpriced_calls = 3;
-    data.unpriced_prefixes = {{"0041-", 2}, {"", 1}};
+    data.unpriced_prefixes[1] = {{"0041-", 2}, {"", 1}};
+    data.sums.unpriced_by_cause[1] = 3;
     data.undated = {1, 30, cents(7), 0, 1, 0};
     data.calls[1].sums = {1, 1200, cents(0), 1, 0, 1};
     data.systems[1].sums.unpriced_calls = 1;
@@ -288,7 +290,7 @@ TEST(HtmlReport, TotalsAndTablesShowGroupedFiguresLongTimesInHoursAndUnpricedCal
     EXPECT_NE(std::string::npos,
               page.find("id=\"total-online\"><span title=\"24260:30:49\">24" + thin + "260 h 30 min</span><"));
     EXPECT_NE(std::string::npos,
-              page.find("id=\"total-unpriced\">3<small class=\"prefixes\">0041- (2), no prefix (1)"));
+              page.find("id=\"total-unpriced\">3<small class=\"prefixes\">no row for their prefix, 3: 0041- (2), no prefix (1)"));
     std::string years = between(page, "<table id=\"year-table\"", "</table>");
     EXPECT_NE(std::string::npos, years.find(">undated</th>"));
     EXPECT_EQ(std::string::npos, page.find("no date"));

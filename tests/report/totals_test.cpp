@@ -31,7 +31,7 @@ completed_call call_of(const char* log_date, std::int32_t seconds, float cost, l
     call.date_known = read_log_date(log_date, call.date);
     call.online_seconds = seconds;
     call.cost = cost;
-    call.priced = priced;
+    call.cause = priced ? price_cause::priced : price_cause::no_row;
     call.downloads = downloads;
     call.uploads = uploads;
     return call;
