@@ -2,9 +2,11 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <new>
 #include <string>
 
 #include "analysis/analysis.h"
+#include "base/losses.h"
 #include "base/text.h"
 #include "tariff/tariff.h"
 #include "timetext/timetext.h"
@@ -49,13 +51,24 @@ time_origin settle_online_time(call_fields& call) {
 
 // Whether an earlier call had the same date, time, number, name and online time. Only a hash of
 // each call is kept, 8 bytes a call: two different calls share one with odds of about 1 in 10^7
-// for a log of two million calls.
+// for a log of two million calls. When memory runs out for them, the hashes are dropped (the
+// memory goes back to the reports) and no later call counts as a repeat; the run says so.
 bool repeats_an_earlier_call(const call_fields& call) {
-    std::string key;
-    for (const char* field : {call.date, call.time, call.phone, call.name, call.online}) {
-        key.append(field, std::strlen(field) + 1);
+    if (analysis.repeats_unchecked) {
+        return false;
     }
-    return !analysis.calls_seen.insert(std::hash<std::string>{}(key)).second;
+    try {
+        std::string key;
+        for (const char* field : {call.date, call.time, call.phone, call.name, call.online}) {
+            key.append(field, std::strlen(field) + 1);
+        }
+        return !analysis.calls_seen.insert(std::hash<std::string>{}(key)).second;
+    } catch (const std::bad_alloc&) {
+        analysis.calls_seen = {};
+        analysis.repeats_unchecked = true;
+        note_loss(lost_report);
+        return false;
+    }
 }
 
 // The record that every report takes; `prefix` is the dialling prefix the call was priced by, "" for none.

@@ -64,6 +64,9 @@ log_outcome analyse_log(const run_settings& settings) {
     if (long lines_lost = losses_of(lost_session_line); lines_lost > 0) {
         print_error(msg::lines_lost, lines_lost);
     }
+    if (analysis.repeats_unchecked) {
+        print_error(msg::repeats_unchecked);
+    }
     // With a limited period, the calls left out because their date could not be read.
     if (is_limited(settings.dates) && analysis.undated_calls > 0) {
         print_error(msg::undated_calls, analysis.undated_calls);
@@ -96,6 +99,7 @@ void reset_analysis_state() {
     analysis.replaced_calls = 0;
     analysis.lines_with_marker = 0;
     analysis.calls_seen = {};
+    analysis.repeats_unchecked = false;
     analysis.settings = run_settings{};
 }
 

@@ -34,6 +34,8 @@ inline constexpr char undated_calls[] = "\nCalls outside the period because thei
 inline constexpr char unknown_option[] = "\nRefusing %s: no such option, did you mean %s?";
 inline constexpr char cannot_write[] = "\nCannot write %s: %s";
 inline constexpr char default_in_other_case[] = "\n%s is here: korven %s%s reads it";
+inline constexpr char repeats_unchecked[] =
+    "\nNot enough memory to find the calls that repeat an earlier one: some count as calls of their own";
 inline constexpr char not_a_usage_log[] =
     "\nRefusing the usage log %s: no line of it is a line of a usage log, it seems to be %s; no report is written";
 // The summary of the run, on the standard error stream after everything else.

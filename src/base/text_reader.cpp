@@ -7,7 +7,7 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-#if KORVEN_GZIP
+#if KORVEN_ZLIB
 #include <zlib.h>
 #endif
 
@@ -63,7 +63,7 @@ bool read_more(text_reader& reader, std::size_t keep) {
     reader.next -= keep;
     reader.filled -= keep;
     ssize_t got;
-#if KORVEN_GZIP
+#if KORVEN_ZLIB
     // zlib hands a file that is no gzip data on as it lies, read straight into the buffer.
     got = gzread(static_cast<gzFile>(reader.gzip), reader.buffer + reader.filled,
                  static_cast<unsigned>(read_block_size - reader.filled));
@@ -170,7 +170,7 @@ bool open_reader(text_reader& reader, const char* path) {
     if (fd < 0) {
         return false;
     }
-#if KORVEN_GZIP
+#if KORVEN_ZLIB
     // zlib takes a duplicate, so that the descriptor stays the reader's own to look at and to close.
     int gzip_fd = ::dup(fd);
     reader.gzip = gzip_fd >= 0 ? gzdopen(gzip_fd, "rb") : nullptr;
@@ -233,7 +233,7 @@ std::size_t read_piece(text_reader& reader, char* out, std::size_t capacity) {
 }
 
 bool read_unpacked([[maybe_unused]] const text_reader& reader) {
-#if KORVEN_GZIP
+#if KORVEN_ZLIB
     return reader.gzip != nullptr && gzdirect(static_cast<gzFile>(reader.gzip)) == 0;
 #else
     return false;
@@ -241,7 +241,7 @@ bool read_unpacked([[maybe_unused]] const text_reader& reader) {
 }
 
 void close_reader(text_reader& reader) {
-#if KORVEN_GZIP
+#if KORVEN_ZLIB
     if (reader.gzip != nullptr) {
         gzclose(static_cast<gzFile>(reader.gzip));
         reader.gzip = nullptr;

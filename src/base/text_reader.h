@@ -1,6 +1,6 @@
 // Text files read as the program has always read them, on every platform: every carriage return
 // dropped, the text ending at the byte 0x1A. A file of gzip data is read as the text it holds, when
-// the program is built with zlib (KORVEN_GZIP).
+// the program is built with zlib (KORVEN_ZLIB).
 #pragma once
 
 #include <cstddef>

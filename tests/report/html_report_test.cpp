@@ -510,7 +510,7 @@ TEST(HtmlRun, UndatedAndUnpricedCallsAreCountedAsSuch) {
     EXPECT_NE(std::string::npos, page.find("id=\"last-date\">1992-01-02<"));
     EXPECT_NE(std::string::npos, page.find(">undated</th>"));
     // The call to 089- and the one without a number are unpriced; the 020- one costs 11 minutes.
-    EXPECT_NE(std::string::npos, page.find("id=\"total-unpriced\">2<small class=\"prefixes\">no prefix (1), 089- (1)"));
+    EXPECT_NE(std::string::npos, page.find("id=\"total-unpriced\">2<small class=\"prefixes\">no row for their prefix, 2: no prefix (1), 089- (1)"));
     EXPECT_NE(std::string::npos, page.find("id=\"total-cost\">1.10<"));
     EXPECT_EQ(2u, count_of(between(page, "<table id=\"call-table\"", "</table>"), ">no tariff</td>"));
 }

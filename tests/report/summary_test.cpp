@@ -52,10 +52,13 @@ const std::map<std::string, std::string> inputs = {{"TELIX.USE", log_text}, {"KO
 
 const std::string whole_log_summary =
     "\nSummary of the run"
+    "\n  Read: the usage log TELIX.USE, the tariff file KORVEN.PAY"
     "\n  Calls reported (the whole log): 5, online 00:18:00, cost 2.75"
-    "\n  Calls with an online time that cost nothing, as no tariff row matches their prefix: 3"
-    "\n    089-: 2"
-    "\n    0049-: 1"
+    "\n  Calls that no tariff row priced, so they cost nothing: 4"
+    "\n    no row for their prefix: 3"
+    "\n      089-: 2"
+    "\n      0049-: 1"
+    "\n    no usable online time (error): 1"
     "\n  Calls with the online time error: 1"
     "\n  Likely mistakes in the tariff file: 2; run korven --check-tariffs"
     "\n  Calls whose date cannot be read: 1"
@@ -89,6 +92,7 @@ TEST(Summary, APeriodWithoutCallsNamesTheDatesOfTheLog) {
     EXPECT_EQ(0, result.status);
     EXPECT_EQ(
         "\nSummary of the run"
+        "\n  Read: the usage log TELIX.USE, the tariff file KORVEN.PAY"
         "\n  Calls reported (from 2095-01-01): 0, online 00:00:00, cost 0.00"
         "\n  Likely mistakes in the tariff file: 2; run korven --check-tariffs"
         "\n  Calls whose date cannot be read: 1"
@@ -133,10 +137,10 @@ TEST(Summary, ControlBytesFromTheLogReachATerminalOnlyAsCarets) {
     EXPECT_EQ(0, shown.status);
     EXPECT_EQ(std::string::npos, shown.out.find('\x1b')) << shown.out;
     EXPECT_EQ(std::string::npos, shown.out.find('\x07')) << shown.out;
-    EXPECT_NE(std::string::npos, shown.out.find("\n    0^[]0;x^G7-: 1")) << shown.out;
+    EXPECT_NE(std::string::npos, shown.out.find("\n      0^[]0;x^G7-: 1")) << shown.out;
     // Off the terminal the summary keeps the log's own bytes.
     auto result = run_korven({"--summary"}, {{"TELIX.USE", testing_support::read_file(folder / "TELIX.USE")}});
-    EXPECT_NE(std::string::npos, result.err.find("\n    0\x1b]0;x\x07"
+    EXPECT_NE(std::string::npos, result.err.find("\n      0\x1b]0;x\x07"
                                                  "7-: 1"))
         << result.err;
 }
