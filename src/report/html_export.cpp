@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <ctime>
 #include <functional>
+#include <limits>
 #include <map>
 #include <new>
 
@@ -45,6 +46,15 @@ bool longer(const ranked_call& a, const ranked_call& b) {
     return first != second ? first > second : a.order < b.order;
 }
 
+// A call's row in the temporary file of --html-calls=all, under its month.
+struct streamed_row {
+    int month;           // year * 12 + month - 1, or undated_month
+    long offset;         // where the row begins in the file
+    std::size_t length;  // its bytes
+};
+
+constexpr int undated_month = std::numeric_limits<int>::max();  // the undated calls come last
+
 struct html_state {
     text_writer page;                                         // the page's file, open while the log is read
     std::string period;                                       // the period selected, as the heading says it
@@ -61,9 +71,12 @@ struct html_state {
     std::vector<html_call> calls;                             // every call, while there are at most whole_table_calls
     std::vector<ranked_call> dearest;                         // a heap of the most expensive calls, the cheapest on top
     std::vector<ranked_call> longest;                         // a heap of the longest calls, the shortest on top
-    std::FILE* streamed;      // --html-calls=all: the rows of the calls, written as they come
-    html_call_stream stream;  // where the streamed rows stand
-    std::string row;          // the streamed row being made
+    std::FILE* streamed;              // --html-calls=all: the rows of the calls, written as they come
+    std::vector<streamed_row> rows;   // where each row lies in it, in log order
+    std::map<int, std::string> groups;  // the group of each month key streamed
+    long streamed_bytes;              // bytes written to it
+    html_call_stream stream;          // where the rows copied into the page stand
+    std::string row;                  // the row or the group being made
     bool out_of_memory;       // something could not be kept: the page keeps its previous contents
     bool stream_failed;       // the temporary file of the calls failed: the same
 };
@@ -167,8 +180,12 @@ void offer(std::vector<ranked_call>& heap, ranking ranks_before, long order, con
 }
 
 void stream_call(const completed_call& call) {
-    html.row.clear();
-    stream_html_call(html.row, html.stream, page_call(call), html.currency);
+    html_call shown = page_call(call);
+    html.row = html_call_row(shown, html.currency);
+    int month = call.date_known ? call.date.year * 12 + call.date.month - 1 : undated_month;
+    html.groups.try_emplace(month, html_call_group(shown));
+    html.rows.push_back({month, html.streamed_bytes, html.row.size()});
+    html.streamed_bytes += static_cast<long>(html.row.size());
     if (std::fwrite(html.row.data(), 1, html.row.size(), html.streamed) != html.row.size()) {
         html.stream_failed = true;
     }
@@ -276,29 +293,35 @@ html_report_data page_data(const log_facts& log) {
     return data;
 }
 
-// Ends the streamed rows and goes back to their start; false when the temporary file failed.
-bool finish_streamed_calls() {
+// The streamed rows, copied into the page by month in date order (the log's order within a month),
+// each month a group; false when the temporary file failed. Reading seeks only where the log's
+// order left the dates.
+bool copy_streamed_calls() {
+    std::stable_sort(html.rows.begin(), html.rows.end(),
+                     [](const streamed_row& a, const streamed_row& b) { return a.month < b.month; });
+    long position = -1;
+    for (const streamed_row& row : html.rows) {
+        if (row.offset != position && std::fseek(html.streamed, row.offset, SEEK_SET) != 0) {
+            return false;
+        }
+        std::string bytes(row.length, '\0');
+        if (std::fread(bytes.data(), 1, row.length, html.streamed) != row.length) {
+            return false;
+        }
+        position = row.offset + static_cast<long>(row.length);
+        html.row.clear();
+        stream_html_call(html.row, html.stream, html.groups[row.month], bytes);
+        write_text(html.page, html.row.data(), html.row.size());
+    }
     html.row.clear();
     end_html_call_stream(html.row, html.stream);
-    bool written = std::fwrite(html.row.data(), 1, html.row.size(), html.streamed) == html.row.size() &&
-                   std::fflush(html.streamed) == 0;
-    std::rewind(html.streamed);
-    return written;
-}
-
-// The streamed rows, copied into the page a block at a time; false when the temporary file failed.
-bool copy_streamed_calls() {
-    char block[1 << 16];
-    std::size_t length = 0;
-    while ((length = std::fread(block, 1, sizeof block, html.streamed)) > 0) {
-        write_text(html.page, block, length);
-    }
-    return std::ferror(html.streamed) == 0;
+    write_text(html.page, html.row.data(), html.row.size());
+    return true;
 }
 
 // The page, its streamed calls between its two parts; false when they could not be read back.
 bool write_page(const log_facts& log) {
-    if (html.streamed != nullptr && !finish_streamed_calls()) {
+    if (html.streamed != nullptr && std::fflush(html.streamed) != 0) {
         return false;
     }
     html_page page = render_html_page(page_data(log));

@@ -853,7 +853,8 @@ void add_calls_head(std::string& page, const html_report_data& data) {
             add_call_table(page, "longest-calls", "The longest calls, the longest first", data.longest, data.currency);
             break;
         case html_call_listing::streamed_by_month:
-            add(page, "<p class=\"note\">Every call of the period, in the order of the log, a month at a time.</p>\n");
+            add(page, "<p class=\"note\">Every call of the period, a month at a time in date order, the calls of a month in "
+                      "the order of the log.</p>\n");
             break;
         case html_call_listing::none:
             add(page, "<p class=\"note\">The calls are left out of this page (<code>--html-calls=none</code>); " +
@@ -985,17 +986,24 @@ std::string render_html_report(const html_report_data& data) {
     return page.head + page.tail;
 }
 
-void stream_html_call(std::string& out, html_call_stream& stream, const html_call& call, std::string_view currency) {
-    std::string group = call.dated ? call.date.substr(0, 7) : undated_word;
+std::string html_call_row(const html_call& call, std::string_view currency) {
+    std::string row;
+    add_call_row(row, call, currency);
+    return row;
+}
+
+std::string html_call_group(const html_call& call) { return call.dated ? call.date.substr(0, 7) : undated_word; }
+
+void stream_html_call(std::string& out, html_call_stream& stream, const std::string& group, std::string_view row) {
     if (!stream.open || group != stream.group) {
         end_html_call_stream(out, stream);
         add(out, "<details class=\"month-calls\"><summary>" + escaped(group) + "</summary>\n");
-        std::string id = formatted("calls-from-%ld", stream.calls + 1);  // a month may come back in a log
+        std::string id = formatted("calls-from-%ld", stream.calls + 1);
         open_table(out, id.c_str(), "calls stack", "The calls of " + escaped(group), call_columns());
         stream.group = group;
         stream.open = true;
     }
-    add_call_row(out, call, currency);
+    add(out, row);
     ++stream.calls;
 }
 

@@ -117,8 +117,11 @@ std::vector<html_system> rank_by_online_time(std::vector<html_system> systems);
 html_page render_html_page(const html_report_data& data);
 /// Both parts of the page in one text (nothing streamed between them).
 std::string render_html_report(const html_report_data& data);
-/// Appends a call's row to the streamed calls, opening a collapsed group when its month begins.
-void stream_html_call(std::string& out, html_call_stream& stream, const html_call& call, std::string_view currency);
+/// The row of a call in a table of calls, and the group it is streamed in: its month YYYY-MM, or "undated".
+std::string html_call_row(const html_call& call, std::string_view currency);
+std::string html_call_group(const html_call& call);
+/// Appends a row to the streamed calls, first opening a collapsed group when `group` is not the open one.
+void stream_html_call(std::string& out, html_call_stream& stream, const std::string& group, std::string_view row);
 /// Closes the streamed calls' last group.
 void end_html_call_stream(std::string& out, html_call_stream& stream);
 
