@@ -558,6 +558,41 @@ TEST(HtmlRun, TheCallTableIsWholeUpToTwoThousandCallsThenTheDearestAndLongest) {
     }
 }
 
+TEST(HtmlRun, EveryCallIsGroupedByMonthInDateOrderWhateverTheLogsOrder) {
+    // Months out of order and coming back: 1992-01, 1991-11, 1992-01 again, an undated call, 1991-12.
+    std::string log;
+    for (const char* date : {"92-01-02", "91-11-14", "92-01-05", "9x-01-01", "91-12-24"}) {
+        log += testing_support::one_call_session(date, std::string(" BBS ") + date);
+    }
+    auto result = run_korven({"--html=calls.html", "--html-calls=all"}, {{"TELIX.USE", log}, {"KORVEN.PAY", tariff}});
+    EXPECT_EQ(0, result.status);
+    const std::string& page = result.files["calls.html"];
+    EXPECT_EQ(4u, count_of(page, "<details class=\"month-calls\">"));
+    std::size_t at = 0;
+    for (const char* group : {"1991-11", "1991-12", "1992-01", "undated"}) {
+        SCOPED_TRACE(group);
+        std::size_t found = page.find(std::string("<summary>") + group + "</summary>");
+        EXPECT_NE(std::string::npos, found);
+        EXPECT_LT(at, found);
+        at = found;
+    }
+    // Within a month, the log's order.
+    ASSERT_NE(std::string::npos, page.find("BBS 92-01-05<"));
+    EXPECT_LT(page.find("BBS 92-01-02<"), page.find("BBS 92-01-05<"));
+}
+
+TEST(HtmlRun, TheFooterNamesTheFilesRead) {
+    // A path that cannot be opened: the default names are read, and the footer says so.
+    auto result = run_korven({"--html=calls.html", "/Umissing.use", "--tariffs=missing.pay"},
+                             {{"TELIX.USE", two_month_log}, {"KORVEN.PAY", tariff}});
+    const std::string& page = result.files["calls.html"];
+    EXPECT_NE(std::string::npos, page.find("from the usage log <span class=\"file\">TELIX.USE</span> and the tariff "
+                                           "file <span class=\"file\">KORVEN.PAY</span>,"))
+        << page.substr(page.find("<footer"));
+    auto untariffed = run_korven({"--html=calls.html"}, {{"TELIX.USE", two_month_log}});
+    EXPECT_NE(std::string::npos, untariffed.files["calls.html"].find("TELIX.USE</span> without a tariff file,"));
+}
+
 TEST(HtmlRun, TheNewOptionsRefuseWhatTheyCannotTake) {
     struct {
         std::string argument;

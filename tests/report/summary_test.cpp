@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "support/program_run.h"
+#include "support/usage_log.h"
 #include "support/scratch_folder.h"
 #include "support/whole_file.h"
 #include "support/whole_run.h"
@@ -143,6 +144,63 @@ TEST(Summary, ControlBytesFromTheLogReachATerminalOnlyAsCarets) {
     EXPECT_NE(std::string::npos, result.err.find("\n      0\x1b]0;x\x07"
                                                  "7-: 1"))
         << result.err;
+}
+
+TEST(Summary, NamesTwentyPrefixesOfACauseTheMostCallsFirstEqualOnesByName) {
+    // 25 prefixes of one unpriced call each, given in the reverse of their name order, and one of three.
+    std::string log;
+    auto call = [&log](const std::string& phone) {
+        log += testing_support::log_line("91-11-14", "19:00:00", "At phone # " + phone);
+        log += testing_support::log_line("91-11-14", "19:00:00", "Connected with : BBS " + phone);
+        log += testing_support::log_line("91-11-14", "19:10:00", "Elapsed time online 00:10:00");
+    };
+    for (int prefix = 124; prefix >= 100; --prefix) {
+        call("0" + std::to_string(prefix) + "-55");
+    }
+    for (int i = 0; i < 3; ++i) {
+        call("0999-55");
+    }
+    auto result = run_korven({"--summary"}, {{"TELIX.USE", log}, {"KORVEN.PAY", tariffs}});
+    std::string expected = "\n    no row for their prefix: 28\n      0999-: 3";
+    for (int prefix = 100; prefix < 119; ++prefix) {
+        expected += "\n      0" + std::to_string(prefix) + "-: 1";
+    }
+    expected += "\n      and 6 more: korven --check-tariffs lists them\n";
+    EXPECT_NE(std::string::npos, result.err.find(expected)) << result.err;
+}
+
+TEST(Summary, TellsTheCallsWithoutABandApartFromThoseWithoutARow) {
+    // 020- is priced all day, 0031- only by day: its call at night has rows, but none for its minute.
+    const std::string night_log = "91-11-14 21:00:00 At phone # 0031-20-665\n"
+                                  "91-11-14 21:00:00 Connected with : Dutch Connection\n"
+                                  "91-11-14 21:05:00 Elapsed time online 00:05:00\n";
+    auto result = run_korven({"--summary"}, {{"TELIX.USE", night_log}, {"KORVEN.PAY", "0031- 08:00 18:00 1 0.5 1 0.5\n"}});
+    EXPECT_NE(std::string::npos, result.err.find("\n  Calls that no tariff row priced, so they cost nothing: 1"
+                                                 "\n    rows for their prefix, but none for their connect time: 1"
+                                                 "\n      0031-: 1\n"))
+        << result.err;
+}
+
+TEST(Summary, NamesTheFilesRead) {
+    struct {
+        std::vector<std::string> arguments;
+        std::map<std::string, std::string> files;
+        const char* read;
+    } cases[] = {
+        {{"--summary"}, inputs, "\n  Read: the usage log TELIX.USE, the tariff file KORVEN.PAY\n"},
+        {{"--summary", "/Umissing.use", "--tariffs=missing.pay"},
+         inputs,
+         "\n  Read: the usage log TELIX.USE, the tariff file KORVEN.PAY\n"},
+        {{"--summary", "/Uother.use", "--tariffs=rates.pay"},
+         {{"other.use", log_text}, {"rates.pay", tariffs}},
+         "\n  Read: the usage log other.use, the tariff file rates.pay\n"},
+        {{"--summary"}, {{"TELIX.USE", log_text}}, "\n  Read: the usage log TELIX.USE, no tariff file\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.back());
+        auto result = run_korven(c.arguments, c.files);
+        EXPECT_NE(std::string::npos, result.err.find(c.read)) << result.err;
+    }
 }
 
 }  // namespace
