@@ -3,6 +3,7 @@
 // the week and at most the calls shown; with every call listed, the calls go to a temporary file as
 // they come.
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <ctime>
 #include <functional>
@@ -16,6 +17,7 @@
 #include "base/platform.h"
 #include "report/html_report.h"
 #include "report/rows.h"
+#include "report/system_sums.h"
 #include "tariff/tariff.h"
 
 namespace korven {
@@ -65,7 +67,7 @@ struct html_state {
     totals_by_month by_month;                                 // the period's calls by month, the undated apart
     date_span dates;                                          // of the period's calls that have one
     std::map<int, totals> days;                               // by day of the month, while one month holds every call
-    std::map<std::string, html_system, std::less<>> systems;  // by the name as logged
+    systems_by_name systems;                                  // by the name as logged
     html_week_grid week;                                      // the dated calls by weekday and hour
     unpriced_prefixes unpriced;                               // the calls no tariff row priced, by cause and prefix
     std::vector<html_call> calls;                             // every call, while there are at most whole_table_calls
@@ -82,19 +84,6 @@ struct html_state {
 };
 
 html_state html{};
-
-std::string period_text(const period& dates) {
-    if (dates.has_from && dates.has_to) {
-        return iso_date(dates.from) + " to " + iso_date(dates.to);
-    }
-    if (dates.has_from) {
-        return "From " + iso_date(dates.from);
-    }
-    if (dates.has_to) {
-        return "Up to " + iso_date(dates.to);
-    }
-    return "The whole log";
-}
 
 std::string local_time_now() {
     std::time_t now = std::time(nullptr);
@@ -152,15 +141,6 @@ void add_to_calendar(const completed_call& call) {
     if (hour >= 0) {
         add_call(html.week[weekday_of(call.date)][hour], call);
     }
-}
-
-void add_to_system(const completed_call& call) {
-    auto found = html.systems.find(std::string_view(call.name));
-    if (found == html.systems.end()) {
-        found =
-            html.systems.emplace(call.name, html_system{cp437_to_utf8(call.name), cp437_to_utf8(call.phone), {}}).first;
-    }
-    add_call(found->second.sums, call);
 }
 
 // Keeps the call when it ranks among the first of the heap (whose top is the last of those kept).
@@ -269,8 +249,8 @@ html_report_data page_data(const log_facts& log) {
     data.months = months_of_the_span();
     data.days = every_day();
     data.undated = html.by_month.undated;
-    for (auto& [name, system] : html.systems) {
-        data.systems.push_back(std::move(system));
+    for (const auto& [name, system] : html.systems) {
+        data.systems.push_back({cp437_to_utf8(name), cp437_to_utf8(system.first_phone), system.sums});
     }
     data.week = html.week;
     for (std::size_t cause = 0; cause < std::size(data.unpriced_prefixes); ++cause) {
@@ -346,6 +326,7 @@ void open_page(const run_settings& settings, const char* log_name) {
         return;
     }
     html.period = period_text(settings.dates);
+    html.period[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(html.period[0])));  // a heading's
     html.currency = settings.currency != nullptr ? settings.currency : "";
     html.rule = settings.html_calls;
     html.origin.log_name = path_to_utf8(log_name);
@@ -366,7 +347,7 @@ void take_call(const completed_call& call) {
     try {
         ++html.calls_seen;
         add_to_calendar(call);
-        add_to_system(call);
+        add_to_system(html.systems, call);
         count_unpriced(html.unpriced, call);
         keep_call(call);
     } catch (const std::bad_alloc&) {

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <limits>
 
+#include "base/codepage.h"
 #include "report/html_style.h"
 
 namespace korven {
@@ -18,7 +19,6 @@ namespace {
 
 // ---- Texts ------------------------------------------------------------------------------------
 
-constexpr char replacement_character[] = "\xEF\xBF\xBD";
 constexpr char thin_space[] = "\xE2\x80\x89";
 constexpr char no_tariff[] = "no tariff";
 constexpr char undated_word[] = "undated";  // as the terminal's tables say it
@@ -39,51 +39,35 @@ std::string formatted(const char* format, values... arguments) {
     return text;
 }
 
-// The digits with a thin space between each group of three.
-std::string grouped(std::uint64_t number) {
-    std::string digits = formatted("%" PRIu64, number);
-    std::string text;
-    for (std::size_t i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (digits.size() - i) % 3 == 0) {
-            text += thin_space;
-        }
-        text += digits[i];
-    }
-    return text;
-}
-
-std::uint64_t magnitude_of(std::int64_t value) {
-    return value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
-}
-
-std::string count_text(long count) { return (count < 0 ? "-" : "") + grouped(magnitude_of(count)); }
-
-// A money text ("-1234567.89", "inf") with the digits before its full stop grouped by thin spaces.
-std::string grouped_money(std::string_view text) {
+// The text with the digits of its first number grouped by thin spaces in threes, up to a full stop
+// or their end ("-1 234 567.89", "12 345"); a text without a digit ("inf") as it is.
+std::string grouped(std::string_view text) {
     std::size_t digits = text.find_first_of("0123456789");
-    std::size_t point = text.find('.');
-    if (digits == std::string_view::npos || point == std::string_view::npos || point < digits) {
+    std::size_t end = std::min(text.find_first_not_of("0123456789", digits), text.size());
+    if (digits == std::string_view::npos) {
         return std::string(text);
     }
     std::string grouped_text(text.substr(0, digits));
-    for (std::size_t i = digits; i < point; ++i) {
-        if (i > digits && (point - i) % 3 == 0) {
+    for (std::size_t i = digits; i < end; ++i) {
+        if (i > digits && (end - i) % 3 == 0) {
             grouped_text += thin_space;
         }
         grouped_text += text[i];
     }
-    grouped_text += text.substr(point);
+    grouped_text += text.substr(end);
     return grouped_text;
 }
+
+std::string count_text(long count) { return grouped(std::to_string(count)); }
 
 // An online time as markup: a long one as grouped hours and minutes, the exact time in its title.
 std::string online_html(std::int64_t seconds) {
     if (seconds < long_online_hours * 3600) {
-        return duration_text_of(seconds);
+        return duration_text_of(seconds).text;
     }
     auto whole = static_cast<std::uint64_t>(seconds);
-    return formatted("<span title=\"%s\">%s h %02" PRIu64 " min</span>", duration_text_of(seconds).c_str(),
-                     grouped(whole / 3600).c_str(), whole % 3600 / 60);
+    return formatted("<span title=\"%s\">%s h %02" PRIu64 " min</span>", duration_text_of(seconds).text,
+                     grouped(std::to_string(whole / 3600)).c_str(), whole % 3600 / 60);
 }
 
 std::string escaped(std::string_view text) {
@@ -154,12 +138,12 @@ long long time_step(long long largest) {
 }
 
 std::string cost_tick(long long cents, long long step) {
-    return step % 100 == 0 ? grouped(static_cast<std::uint64_t>(cents / 100)) : grouped_money(cents_text(cents));
+    return step % 100 == 0 ? grouped(std::to_string(cents / 100)) : grouped(cents_text(cents));
 }
 
 std::string time_tick(long long seconds, long long step) {
     return step < 3600 ? formatted("%lld min", seconds / 60)
-                       : grouped(static_cast<std::uint64_t>(seconds / 3600)) + " h";
+                       : grouped(std::to_string(seconds / 3600)) + " h";
 }
 
 // ---- Charts -----------------------------------------------------------------------------------
@@ -187,7 +171,7 @@ long long value_of(const totals& sums, measure what) {
 }
 
 std::string value_text(const totals& sums, measure what, std::string_view currency) {
-    return what == measure::cost ? page_money_text(sums.cost, currency) : duration_text_of(sums.online_seconds);
+    return what == measure::cost ? page_money_text(sums.cost, currency) : std::string(duration_text_of(sums.online_seconds).text);
 }
 
 // One bar and, when it has one, its label below the chart.
@@ -911,7 +895,7 @@ void escape_html(std::string& page, std::string_view text) {
             case '\n': page += c; break;
             default:
                 // Control characters are not allowed in an HTML text; they would also be invisible.
-                if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+                if (is_control_byte(c)) {
                     page += replacement_character;
                 } else {
                     page += c;
@@ -921,7 +905,7 @@ void escape_html(std::string& page, std::string_view text) {
 }
 
 std::string page_money_text(const money& sum, std::string_view currency) {
-    std::string text = grouped_money(money_text(sum));
+    std::string text = grouped(money_text(sum));
     if (!currency.empty()) {
         text += ' ';
         text += currency;

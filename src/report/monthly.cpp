@@ -26,7 +26,7 @@ constexpr char undated_label[] = "undated";
 constexpr char total_label[] = "Total";
 
 void print_line(const char* label, const totals& sums) {
-    print_out(line_format, label, sums.calls, duration_text_of(sums.online_seconds).c_str(),
+    print_out(line_format, label, sums.calls, duration_text_of(sums.online_seconds).text,
               money_text(sums.cost).c_str(), sums.downloads, sums.uploads);
 }
 

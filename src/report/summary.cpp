@@ -22,7 +22,6 @@ namespace korven {
 namespace {
 
 constexpr char no_prefix_text[] = "(none)";
-constexpr char standard_output_name[] = "-";
 
 struct summary_state {
     bool wanted;                                     // the summary is to be printed
@@ -49,16 +48,6 @@ void take_call(const completed_call& call) {
     } catch (const std::bad_alloc&) {
         summary.prefixes_lost = true;
     }
-}
-
-std::string period_words(const period& dates) {
-    if (!is_limited(dates)) {
-        return "the whole log";
-    }
-    if (dates.has_from && dates.has_to) {
-        return iso_date(dates.from) + " to " + iso_date(dates.to);
-    }
-    return dates.has_from ? "from " + iso_date(dates.from) : "up to " + iso_date(dates.to);
 }
 
 // The causes, each with the prefixes of the most calls; none for the calls without a usable time.
@@ -118,8 +107,8 @@ void print_summary() {
     print_error(msg::summary_heading);
     print_error(msg::summary_read, summary.log_name, tariffs.file_name != nullptr ? "the tariff file " : "no tariff file",
                 tariffs.file_name != nullptr ? tariffs.file_name : "");
-    print_error(msg::summary_calls, period_words(summary.dates).c_str(), summary.sums.calls,
-                duration_text_of(summary.sums.online_seconds).c_str(), cost_with_currency().c_str());
+    print_error(msg::summary_calls, period_text(summary.dates).c_str(), summary.sums.calls,
+                duration_text_of(summary.sums.online_seconds).text, cost_with_currency().c_str());
     print_unpriced();
     if (summary.error_time_calls > 0) {
         print_error(msg::summary_error_time, summary.error_time_calls);

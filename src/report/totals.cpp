@@ -114,16 +114,6 @@ void add_totals(totals& sum, const totals& part) {
     sum.doubtful_times += part.doubtful_times;
 }
 
-std::string duration_text_of(std::int64_t seconds) {
-    const char* sign = seconds < 0 ? "-" : "";
-    std::uint64_t magnitude =
-        seconds < 0 ? 0 - static_cast<std::uint64_t>(seconds) : static_cast<std::uint64_t>(seconds);
-    char text[40];
-    std::snprintf(text, sizeof text, "%s%02" PRIu64 ":%02" PRIu64 ":%02" PRIu64, sign, magnitude / 3600,
-                  magnitude % 3600 / 60, magnitude % 60);
-    return text;
-}
-
 void count_unpriced(unpriced_prefixes& counts, const completed_call& call) {
     if (call.cause != price_cause::priced) {
         ++counts.of_cause[static_cast<int>(call.cause)][call.prefix];

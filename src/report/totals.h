@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "report/reports.h"
+#include "timetext/timetext.h"
 
 namespace korven {
 
@@ -55,8 +56,6 @@ struct totals {
 /// Adds one completed call, or other totals.
 void add_call(totals& sum, const completed_call& call);
 void add_totals(totals& sum, const totals& part);
-/// HH:MM:SS with as many hour digits as the total needs, "-" in front of a negative one.
-std::string duration_text_of(std::int64_t seconds);
 
 /// The unpriced calls of each cause (by price_cause) by dialling prefix, "" for a number without one.
 struct unpriced_prefixes {
