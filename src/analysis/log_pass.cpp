@@ -21,8 +21,11 @@ const char* what_it_seems(const text_piece& first) {
     std::string_view start(first.text, first.length);
     char* fields[tariff_field_count];
     std::string line(start);
-    if (start.starts_with("\x1F\x8B") || read_unpacked(analysis.log)) {
-        return read_unpacked(analysis.log) ? "gzip data that holds no usage log" : "gzip data";
+    if (read_unpacked(analysis.log)) {
+        return "gzip data that holds no usage log";
+    }
+    if (start.starts_with("\x1F\x8B")) {
+        return "gzip data";
     }
     if (start.starts_with("PK\x03\x04")) {
         return "a zip archive";
@@ -46,9 +49,9 @@ log_outcome analyse_log(const run_settings& settings) {
     protect_usage_log(analysis.log);
     open_reports(settings, analysis.log.name);
     text_piece line{};
+    std::string first_piece;  // kept until a marker shows the file is a usage log
     // Lines the session buffer had no memory for are said once, at the first and at the end. A split
     // file without them would be incomplete: each keeps its previous contents.
-    std::string first_piece;  // kept until a marker shows the file is a usage log
     while (next_piece(analysis.log, line_buffer_size - 1, line)) {
         if (analysis.lines_with_marker == 0 && first_piece.empty()) {
             first_piece.assign(line.text, line.length);

@@ -171,13 +171,9 @@ bool open_reader(text_reader& reader, const char* path) {
         return false;
     }
 #if KORVEN_ZLIB
-    // zlib takes a duplicate, so that the descriptor stays the reader's own to look at and to close.
-    int gzip_fd = ::dup(fd);
-    reader.gzip = gzip_fd >= 0 ? gzdopen(gzip_fd, "rb") : nullptr;
+    // zlib reads through the descriptor, which stays open, and the reader's to look at, until gzclose.
+    reader.gzip = gzdopen(fd, "rb");
     if (reader.gzip == nullptr) {
-        if (gzip_fd >= 0) {
-            ::close(gzip_fd);
-        }
         ::close(fd);
         return false;
     }
@@ -243,8 +239,9 @@ bool read_unpacked([[maybe_unused]] const text_reader& reader) {
 void close_reader(text_reader& reader) {
 #if KORVEN_ZLIB
     if (reader.gzip != nullptr) {
-        gzclose(static_cast<gzFile>(reader.gzip));
+        gzclose(static_cast<gzFile>(reader.gzip));  // closes the descriptor too
         reader.gzip = nullptr;
+        reader.fd = -1;
     }
 #endif
     if (reader.fd >= 0) {
