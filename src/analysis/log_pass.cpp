@@ -16,27 +16,25 @@ namespace {
 
 static_assert(line_buffer_size - 1 < read_block_size, "a piece of the log must fit a block of its reader");
 
+// The first bytes of files that are given as the log by mistake.
+constexpr struct {
+    std::string_view magic;
+    const char* what;
+} file_kinds[] = {{"\x1F\x8B", "gzip data"}, {"PK\x03\x04", "a zip archive"}, {{"\0", 1}, "bytes 0"}};
+
 // What a file in which no line holds a marker seems to be, from its first piece.
-const char* what_it_seems(const text_piece& first) {
-    std::string_view start(first.text, first.length);
+const char* what_it_seems(std::string line) {
+    for (const auto& kind : file_kinds) {
+        if (line.starts_with(kind.magic)) {
+            return read_unpacked(analysis.log) ? "gzip data that holds no usage log" : kind.what;
+        }
+    }
     char* fields[tariff_field_count];
-    std::string line(start);
-    if (read_unpacked(analysis.log)) {
-        return "gzip data that holds no usage log";
-    }
-    if (start.starts_with("\x1F\x8B")) {
-        return "gzip data";
-    }
-    if (start.starts_with("PK\x03\x04")) {
-        return "a zip archive";
-    }
-    if (start.starts_with(std::string_view("\0", 1))) {
-        return "bytes 0";
-    }
-    if (tariff_skip_marker_of(line.c_str()) != nullptr || split_tariff_fields(line.data(), fields) == tariff_field_count) {
-        return "a tariff file";
-    }
-    return "text without a line of a usage log";
+    bool tariff_row = tariff_skip_marker_of(line.c_str()) != nullptr ||
+                      split_tariff_fields(line.data(), fields) == tariff_field_count;
+    return read_unpacked(analysis.log) ? "gzip data that holds no usage log"
+           : tariff_row                ? "a tariff file"
+                                       : "text without a line of a usage log";
 }
 
 }  // namespace
@@ -76,7 +74,7 @@ log_outcome analyse_log(const run_settings& settings) {
     }
     // A file that is no usage log (the tariff file, an archive) would only empty the reports: none is written.
     const char* what = analysis.lines_with_marker == 0 && !first_piece.empty()
-                           ? what_it_seems({first_piece.data(), first_piece.size()})
+                           ? what_it_seems(first_piece)
                            : nullptr;
     close_reader(analysis.log);
     close_reports({analysis.log_dates, analysis.undated_calls, analysis.replaced_calls});

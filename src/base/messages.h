@@ -48,8 +48,9 @@ inline constexpr const char* summary_causes[] = {
     "\n    no usable online time (error): %ld"};
 inline constexpr char summary_unpriced_prefix[] = "\n      %s: %ld";
 inline constexpr char summary_more_prefixes[] = "\n      and %zu more: korven --check-tariffs lists them";
+// 12 hours: doubtful_hours (report/reports.h).
 inline constexpr char summary_doubtful_times[] =
-    "\n  Online times of %d hours or more taken from a hang-up or an exit: %ld; see those calls in the call list";
+    "\n  Online times of 12 hours or more taken from a hang-up or an exit: %ld; see those calls in the call list";
 inline constexpr char summary_repeats[] =
     "\n  Calls that repeat an earlier call exactly: %ld; korven --skip-repeats leaves them out";
 inline constexpr char summary_replaced[] = "\n  Calls replaced by a later connect line before they were completed: %ld; "

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <ctime>
 #include <functional>
-#include <limits>
+#include <cstring>
 #include <map>
 #include <new>
 
@@ -48,14 +48,13 @@ bool longer(const ranked_call& a, const ranked_call& b) {
     return first != second ? first > second : a.order < b.order;
 }
 
-// A call's row in the temporary file of --html-calls=all, under its month.
+// A call's row in the temporary file of --html-calls=all, under its group: the texts YYYY-MM and
+// "undated" are as long, and sort in date order with the undated last.
 struct streamed_row {
-    int month;           // year * 12 + month - 1, or undated_month
+    char group[8];       // html_call_group's text
     long offset;         // where the row begins in the file
     std::size_t length;  // its bytes
 };
-
-constexpr int undated_month = std::numeric_limits<int>::max();  // the undated calls come last
 
 struct html_state {
     text_writer page;                                         // the page's file, open while the log is read
@@ -75,7 +74,6 @@ struct html_state {
     std::vector<ranked_call> longest;                         // a heap of the longest calls, the shortest on top
     std::FILE* streamed;              // --html-calls=all: the rows of the calls, written as they come
     std::vector<streamed_row> rows;   // where each row lies in it, in log order
-    std::map<int, std::string> groups;  // the group of each month key streamed
     long streamed_bytes;              // bytes written to it
     html_call_stream stream;          // where the rows copied into the page stand
     std::string row;                  // the row or the group being made
@@ -162,9 +160,9 @@ void offer(std::vector<ranked_call>& heap, ranking ranks_before, long order, con
 void stream_call(const completed_call& call) {
     html_call shown = page_call(call);
     html.row = html_call_row(shown, html.currency);
-    int month = call.date_known ? call.date.year * 12 + call.date.month - 1 : undated_month;
-    html.groups.try_emplace(month, html_call_group(shown));
-    html.rows.push_back({month, html.streamed_bytes, html.row.size()});
+    streamed_row row{{}, html.streamed_bytes, html.row.size()};
+    html_call_group(shown).copy(row.group, sizeof row.group - 1);
+    html.rows.push_back(row);
     html.streamed_bytes += static_cast<long>(html.row.size());
     if (std::fwrite(html.row.data(), 1, html.row.size(), html.streamed) != html.row.size()) {
         html.stream_failed = true;
@@ -278,7 +276,7 @@ html_report_data page_data(const log_facts& log) {
 // order left the dates.
 bool copy_streamed_calls() {
     std::stable_sort(html.rows.begin(), html.rows.end(),
-                     [](const streamed_row& a, const streamed_row& b) { return a.month < b.month; });
+                     [](const streamed_row& a, const streamed_row& b) { return std::strcmp(a.group, b.group) < 0; });
     long position = -1;
     for (const streamed_row& row : html.rows) {
         if (row.offset != position && std::fseek(html.streamed, row.offset, SEEK_SET) != 0) {
@@ -290,7 +288,7 @@ bool copy_streamed_calls() {
         }
         position = row.offset + static_cast<long>(row.length);
         html.row.clear();
-        stream_html_call(html.row, html.stream, html.groups[row.month], bytes);
+        stream_html_call(html.row, html.stream, row.group, bytes);
         write_text(html.page, html.row.data(), html.row.size());
     }
     html.row.clear();

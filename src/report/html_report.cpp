@@ -444,21 +444,15 @@ std::string unpriced_html(const html_report_data& data) {
 
 // What is odd in the log, with what to do about it; empty when nothing is.
 std::string odd_calls_html(const html_report_data& data) {
+    const std::pair<long, std::string> odd[] = {
+        {data.sums.doubtful_times, formatted(" online times of %d hours or more taken from a hang-up or an exit: see "
+                                             "those calls in the call list", doubtful_hours)},
+        {data.sums.repeats, " calls that repeat an earlier call exactly: <code>--skip-repeats</code> leaves them out"},
+        {data.replaced_calls, " calls replaced by a later connect line before they were completed: "
+                              "<code>--hangup-ends-call</code> completes a call at its hang-up"}};
     std::string html;
-    if (data.sums.doubtful_times > 0) {
-        html += formatted("<li>%s online times of %d hours or more taken from a hang-up or an exit: see those calls in "
-                          "the call list</li>",
-                          count_text(data.sums.doubtful_times).c_str(), doubtful_hours);
-    }
-    if (data.sums.repeats > 0) {
-        html += formatted("<li>%s calls that repeat an earlier call exactly: <code>--skip-repeats</code> leaves them "
-                          "out</li>",
-                          count_text(data.sums.repeats).c_str());
-    }
-    if (data.replaced_calls > 0) {
-        html += formatted("<li>%s calls replaced by a later connect line before they were completed: "
-                          "<code>--hangup-ends-call</code> completes a call at its hang-up</li>",
-                          count_text(data.replaced_calls).c_str());
+    for (const auto& [count, words] : odd) {
+        html += count > 0 ? "<li>" + count_text(count) + words + "</li>" : "";
     }
     return html.empty() ? html : "<ul id=\"odd-calls\" class=\"note\">" + html + "</ul>\n";
 }

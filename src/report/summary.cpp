@@ -77,14 +77,13 @@ void print_unpriced() {
 
 // What is odd in the log, with what to do about it.
 void print_odd_calls() {
-    if (summary.sums.doubtful_times > 0) {
-        print_error(msg::summary_doubtful_times, doubtful_hours, summary.sums.doubtful_times);
-    }
-    if (summary.sums.repeats > 0) {
-        print_error(msg::summary_repeats, summary.sums.repeats);
-    }
-    if (summary.log.replaced_calls > 0) {
-        print_error(msg::summary_replaced, summary.log.replaced_calls);
+    const std::pair<const char*, long> odd[] = {{msg::summary_doubtful_times, summary.sums.doubtful_times},
+                                                {msg::summary_repeats, summary.sums.repeats},
+                                                {msg::summary_replaced, summary.log.replaced_calls}};
+    for (const auto& [message, count] : odd) {
+        if (count > 0) {
+            print_error(message, count);
+        }
     }
 }
 
