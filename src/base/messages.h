@@ -47,7 +47,7 @@ inline constexpr const char* summary_causes[] = {
     "", "\n    no row for their prefix: %ld", "\n    rows for their prefix, but none for their connect time: %ld",
     "\n    no usable online time (error): %ld"};
 inline constexpr char summary_unpriced_prefix[] = "\n      %s: %ld";
-inline constexpr char summary_more_prefixes[] = "\n      and %zu more: korven --check-tariffs lists them";
+inline constexpr char summary_more_prefixes[] = "\n      and %ld more: korven --check-tariffs lists them";
 // 12 hours: doubtful_hours (report/reports.h).
 inline constexpr char summary_doubtful_times[] =
     "\n  Online times of 12 hours or more taken from a hang-up or an exit: %ld; see those calls in the call list";

@@ -70,7 +70,7 @@ void print_unpriced() {
             print_error(msg::summary_unpriced_prefix, prefix.empty() ? no_prefix_text : prefix.c_str(), calls);
         }
         if (left_out > 0) {
-            print_error(msg::summary_more_prefixes, left_out);
+            print_error(msg::summary_more_prefixes, static_cast<long>(left_out));
         }
     }
 }

@@ -361,6 +361,20 @@ TEST(HtmlReport, TheWeekGridHasACellPerHourWithItsFiguresAsTitleAndATable) {
     EXPECT_NE(std::string::npos, page.find("1 calls are in no cell"));
 }
 
+TEST(HtmlReport, AHeatCellsShadeIsRoundedUp) {
+    // Of 3 calls at most in an hour: 3 calls are the darkest of four shades, 2 the third, 1 the second.
+    html_report_data data = three_months();
+    data.week = {};
+    data.week[0][9] = figures(3, 600, 30);
+    data.week[1][9] = figures(2, 600, 20);
+    data.week[2][9] = figures(1, 600, 10);
+    std::string calls = between(render_html_report(data), "<svg id=\"calls-heat\"", "</svg>");
+    for (const char* cell : {"cell l4", "cell l3", "cell l2"}) {
+        EXPECT_EQ(1u, count_of(calls, std::string("<rect class=\"") + cell + "\"")) << cell;
+    }
+    EXPECT_EQ(165u, count_of(calls, "<rect class=\"cell l0\""));
+}
+
 TEST(HtmlReport, TheCallsListedFollowTheListing) {
     html_report_data data = three_months();
     data.dearest = {data.calls[1]};
