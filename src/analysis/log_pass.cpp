@@ -73,9 +73,7 @@ log_outcome analyse_log(const run_settings& settings) {
         print_error(msg::undated_calls, analysis.undated_calls);
     }
     // A file that is no usage log (the tariff file, an archive) would only empty the reports: none is written.
-    const char* what = analysis.lines_with_marker == 0 && !first_piece.empty()
-                           ? what_it_seems(first_piece)
-                           : nullptr;
+    const char* what = analysis.lines_with_marker == 0 && !first_piece.empty() ? what_it_seems(first_piece) : nullptr;
     close_reader(analysis.log);
     close_reports({analysis.log_dates, analysis.undated_calls, analysis.replaced_calls});
     if (what != nullptr) {

@@ -19,7 +19,6 @@ struct file_state {
 
 file_state files{};
 
-
 void note_opened(const char* name) {
     if (files.opened_count < temporary_slots) {
         files.opened[files.opened_count++] = name;

@@ -43,9 +43,9 @@ inline constexpr char summary_heading[] = "\nSummary of the run";
 inline constexpr char summary_calls[] = "\n  Calls reported (%s): %ld, online %s, cost %s";
 inline constexpr char summary_read[] = "\n  Read: the usage log %s, %s%s";
 inline constexpr char summary_unpriced[] = "\n  Calls that no tariff row priced, so they cost nothing: %ld";
-inline constexpr const char* summary_causes[] = {
-    "", "\n    no row for their prefix: %ld", "\n    rows for their prefix, but none for their connect time: %ld",
-    "\n    no usable online time (error): %ld"};
+inline constexpr const char* summary_causes[] = {"", "\n    no row for their prefix: %ld",
+                                                 "\n    rows for their prefix, but none for their connect time: %ld",
+                                                 "\n    no usable online time (error): %ld"};
 inline constexpr char summary_unpriced_prefix[] = "\n      %s: %ld";
 inline constexpr char summary_more_prefixes[] = "\n      and %ld more: korven --check-tariffs lists them";
 // 12 hours: doubtful_hours (report/reports.h).
@@ -53,8 +53,9 @@ inline constexpr char summary_doubtful_times[] =
     "\n  Online times of 12 hours or more taken from a hang-up or an exit: %ld; see those calls in the call list";
 inline constexpr char summary_repeats[] =
     "\n  Calls that repeat an earlier call exactly: %ld; korven --skip-repeats leaves them out";
-inline constexpr char summary_replaced[] = "\n  Calls replaced by a later connect line before they were completed: %ld; "
-                                           "korven --hangup-ends-call completes a call at its hang-up";
+inline constexpr char summary_replaced[] =
+    "\n  Calls replaced by a later connect line before they were completed: %ld; "
+    "korven --hangup-ends-call completes a call at its hang-up";
 inline constexpr char summary_error_time[] = "\n  Calls with the online time error: %ld";
 inline constexpr char summary_tariff_mistakes[] =
     "\n  Likely mistakes in the tariff file: %d; run korven --check-tariffs";

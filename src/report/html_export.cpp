@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <functional>
-#include <cstring>
 #include <map>
 #include <new>
 
@@ -24,8 +24,8 @@ namespace korven {
 
 namespace {
 
-constexpr long whole_table_calls = 2000;    // a period of at most this many calls lists every one
-constexpr std::size_t ranked_calls = 50;    // else the most expensive and the longest, this many each
+constexpr long whole_table_calls = 2000;  // a period of at most this many calls lists every one
+constexpr std::size_t ranked_calls = 50;  // else the most expensive and the longest, this many each
 
 // A call kept for a ranking, with its place in the log, which decides between equal ones.
 struct ranked_call {
@@ -57,28 +57,28 @@ struct streamed_row {
 };
 
 struct html_state {
-    text_writer page;                                         // the page's file, open while the log is read
-    std::string period;                                       // the period selected, as the heading says it
-    std::string currency;                                     // --currency, as given
-    html_calls_rule rule;                                     // which calls are listed
-    html_origin origin;                                       // what the footer says
-    long calls_seen;                                          // the period's calls so far
-    totals_by_month by_month;                                 // the period's calls by month, the undated apart
-    date_span dates;                                          // of the period's calls that have one
-    std::map<int, totals> days;                               // by day of the month, while one month holds every call
-    systems_by_name systems;                                  // by the name as logged
-    html_week_grid week;                                      // the dated calls by weekday and hour
-    unpriced_prefixes unpriced;                               // the calls no tariff row priced, by cause and prefix
-    std::vector<html_call> calls;                             // every call, while there are at most whole_table_calls
-    std::vector<ranked_call> dearest;                         // a heap of the most expensive calls, the cheapest on top
-    std::vector<ranked_call> longest;                         // a heap of the longest calls, the shortest on top
-    std::FILE* streamed;              // --html-calls=all: the rows of the calls, written as they come
-    std::vector<streamed_row> rows;   // where each row lies in it, in log order
-    long streamed_bytes;              // bytes written to it
-    html_call_stream stream;          // where the rows copied into the page stand
-    std::string row;                  // the row or the group being made
-    bool out_of_memory;       // something could not be kept: the page keeps its previous contents
-    bool stream_failed;       // the temporary file of the calls failed: the same
+    text_writer page;                  // the page's file, open while the log is read
+    std::string period;                // the period selected, as the heading says it
+    std::string currency;              // --currency, as given
+    html_calls_rule rule;              // which calls are listed
+    html_origin origin;                // what the footer says
+    long calls_seen;                   // the period's calls so far
+    totals_by_month by_month;          // the period's calls by month, the undated apart
+    date_span dates;                   // of the period's calls that have one
+    std::map<int, totals> days;        // by day of the month, while one month holds every call
+    systems_by_name systems;           // by the name as logged
+    html_week_grid week;               // the dated calls by weekday and hour
+    unpriced_prefixes unpriced;        // the calls no tariff row priced, by cause and prefix
+    std::vector<html_call> calls;      // every call, while there are at most whole_table_calls
+    std::vector<ranked_call> dearest;  // a heap of the most expensive calls, the cheapest on top
+    std::vector<ranked_call> longest;  // a heap of the longest calls, the shortest on top
+    std::FILE* streamed;               // --html-calls=all: the rows of the calls, written as they come
+    std::vector<streamed_row> rows;    // where each row lies in it, in log order
+    long streamed_bytes;               // bytes written to it
+    html_call_stream stream;           // where the rows copied into the page stand
+    std::string row;                   // the row or the group being made
+    bool out_of_memory;                // something could not be kept: the page keeps its previous contents
+    bool stream_failed;                // the temporary file of the calls failed: the same
 };
 
 html_state html{};
@@ -252,8 +252,8 @@ html_report_data page_data(const log_facts& log) {
     }
     data.week = html.week;
     for (std::size_t cause = 0; cause < std::size(data.unpriced_prefixes); ++cause) {
-        for (const auto& [prefix, calls] : most_frequent(html.unpriced.of_cause[cause], prefixes_named,
-                                                         data.prefixes_left_out[cause])) {
+        for (const auto& [prefix, calls] :
+             most_frequent(html.unpriced.of_cause[cause], prefixes_named, data.prefixes_left_out[cause])) {
             data.unpriced_prefixes[cause].push_back({cp437_to_utf8(prefix), calls});
         }
     }

@@ -142,8 +142,7 @@ std::string cost_tick(long long cents, long long step) {
 }
 
 std::string time_tick(long long seconds, long long step) {
-    return step < 3600 ? formatted("%lld min", seconds / 60)
-                       : grouped(std::to_string(seconds / 3600)) + " h";
+    return step < 3600 ? formatted("%lld min", seconds / 60) : grouped(std::to_string(seconds / 3600)) + " h";
 }
 
 // ---- Charts -----------------------------------------------------------------------------------
@@ -171,7 +170,8 @@ long long value_of(const totals& sums, measure what) {
 }
 
 std::string value_text(const totals& sums, measure what, std::string_view currency) {
-    return what == measure::cost ? page_money_text(sums.cost, currency) : std::string(duration_text_of(sums.online_seconds).text);
+    return what == measure::cost ? page_money_text(sums.cost, currency)
+                                 : std::string(duration_text_of(sums.online_seconds).text);
 }
 
 // One bar and, when it has one, its label below the chart.
@@ -415,8 +415,10 @@ void open_section(std::string& page, const char* id, const char* heading) {
 
 // ---- Totals -----------------------------------------------------------------------------------
 
-constexpr const char* cause_words[] = {"", "no row for their prefix", "rows for their prefix, but none for their "
-                                       "connect time", "no usable online time (error)"};
+constexpr const char* cause_words[] = {"", "no row for their prefix",
+                                       "rows for their prefix, but none for their "
+                                       "connect time",
+                                       "no usable online time (error)"};
 
 // The count, then each cause with its count and the prefixes of most calls.
 std::string unpriced_html(const html_report_data& data) {
@@ -446,10 +448,12 @@ std::string unpriced_html(const html_report_data& data) {
 std::string odd_calls_html(const html_report_data& data) {
     const std::pair<long, std::string> odd[] = {
         {data.sums.doubtful_times, formatted(" online times of %d hours or more taken from a hang-up or an exit: see "
-                                             "those calls in the call list", doubtful_hours)},
+                                             "those calls in the call list",
+                                             doubtful_hours)},
         {data.sums.repeats, " calls that repeat an earlier call exactly: <code>--skip-repeats</code> leaves them out"},
-        {data.replaced_calls, " calls replaced by a later connect line before they were completed: "
-                              "<code>--hangup-ends-call</code> completes a call at its hang-up"}};
+        {data.replaced_calls,
+         " calls replaced by a later connect line before they were completed: "
+         "<code>--hangup-ends-call</code> completes a call at its hang-up"}};
     std::string html;
     for (const auto& [count, words] : odd) {
         html += count > 0 ? "<li>" + count_text(count) + words + "</li>" : "";
@@ -831,8 +835,9 @@ void add_calls_head(std::string& page, const html_report_data& data) {
             add_call_table(page, "longest-calls", "The longest calls, the longest first", data.longest, data.currency);
             break;
         case html_call_listing::streamed_by_month:
-            add(page, "<p class=\"note\">Every call of the period, a month at a time in date order, the calls of a month in "
-                      "the order of the log.</p>\n");
+            add(page,
+                "<p class=\"note\">Every call of the period, a month at a time in date order, the calls of a month in "
+                "the order of the log.</p>\n");
             break;
         case html_call_listing::none:
             add(page, "<p class=\"note\">The calls are left out of this page (<code>--html-calls=none</code>); " +
@@ -864,9 +869,9 @@ void add_footer(std::string& page, const html_report_data& data) {
     add(page, "</main>\n<footer id=\"about\"><p>Written by KORVEN " + escaped(origin.version) + " on " +
                   escaped(origin.written_at) + " from the usage log <span class=\"file\">" + escaped(origin.log_name) +
                   "</span>" +
-                  (origin.tariff_name.empty() ? std::string(" without a tariff file")
-                                              : " and the tariff file <span class=\"file\">" +
-                                                    escaped(origin.tariff_name) + "</span>"));
+                  (origin.tariff_name.empty()
+                       ? std::string(" without a tariff file")
+                       : " and the tariff file <span class=\"file\">" + escaped(origin.tariff_name) + "</span>"));
     if (!origin.log_first_date.empty()) {
         add(page, ", whose calls run from " + escaped(origin.log_first_date) + " to " + escaped(origin.log_last_date));
     }

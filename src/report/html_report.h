@@ -70,16 +70,16 @@ struct html_origin {
 
 /// Everything the page shows.
 struct html_report_data {
-    std::string period;                                // the period selected, as a text for the heading
-    std::string currency;                              // shown after every cost; empty for none
-    totals sums{};                                     // totals of the period
-    std::string first_date;                            // date of the period's first call, YYYY-MM-DD; empty without one
-    std::string last_date;                             // date of its last call
-    std::vector<html_dated_totals> months;             // every month of the span, in order
-    std::vector<html_dated_totals> days;               // every day of the span when it lies in one month; else empty
-    totals undated{};                                  // the calls whose date cannot be read
-    std::vector<html_system> systems;                  // every system, in any order
-    html_week_grid week{};                             // the dated calls by weekday and hour of their connect time
+    std::string period;                     // the period selected, as a text for the heading
+    std::string currency;                   // shown after every cost; empty for none
+    totals sums{};                          // totals of the period
+    std::string first_date;                 // date of the period's first call, YYYY-MM-DD; empty without one
+    std::string last_date;                  // date of its last call
+    std::vector<html_dated_totals> months;  // every month of the span, in order
+    std::vector<html_dated_totals> days;    // every day of the span when it lies in one month; else empty
+    totals undated{};                       // the calls whose date cannot be read
+    std::vector<html_system> systems;       // every system, in any order
+    html_week_grid week{};                  // the dated calls by weekday and hour of their connect time
     std::vector<html_prefix_count> unpriced_prefixes[4];  // by price_cause: the prefixes of most calls first
     std::size_t prefixes_left_out[4] = {};                // by price_cause: the prefixes not named
     long replaced_calls = 0;                              // calls a later connect replaced before completion

@@ -23,8 +23,8 @@ namespace {
 // A JSON text being made: it places its own commas, one before every value but the first of its
 // object or array.
 struct json_writer {
-    std::string out;    // what is made and not yet written to the file
-    bool after_value;   // the next value follows another one of its object or array
+    std::string out;   // what is made and not yet written to the file
+    bool after_value;  // the next value follows another one of its object or array
 };
 
 struct json_state {

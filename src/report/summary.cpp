@@ -24,17 +24,17 @@ namespace {
 constexpr char no_prefix_text[] = "(none)";
 
 struct summary_state {
-    bool wanted;                                     // the summary is to be printed
-    period dates;                                    // the period of the calls reported
-    int tariff_mistakes;                             // the tariff file's likely mistakes
-    totals sums;                                     // the calls reported
-    unpriced_prefixes unpriced;                      // the unpriced calls by cause and prefix
-    bool prefixes_lost;                              // memory ran out for a prefix: the counts are short
-    long error_time_calls;                           // calls whose online time is "error"
-    long undated_calls;                              // reported calls whose date cannot be read
-    log_facts log;                                   // what the log held beyond the period
-    std::string currency;                            // --currency, shown after the cost; empty without
-    const char* log_name;                            // the usage log read
+    bool wanted;                 // the summary is to be printed
+    period dates;                // the period of the calls reported
+    int tariff_mistakes;         // the tariff file's likely mistakes
+    totals sums;                 // the calls reported
+    unpriced_prefixes unpriced;  // the unpriced calls by cause and prefix
+    bool prefixes_lost;          // memory ran out for a prefix: the counts are short
+    long error_time_calls;       // calls whose online time is "error"
+    long undated_calls;          // reported calls whose date cannot be read
+    log_facts log;               // what the log held beyond the period
+    std::string currency;        // --currency, shown after the cost; empty without
+    const char* log_name;        // the usage log read
 };
 
 summary_state summary{};
@@ -104,7 +104,8 @@ std::string cost_with_currency() {
 
 void print_summary() {
     print_error(msg::summary_heading);
-    print_error(msg::summary_read, summary.log_name, tariffs.file_name != nullptr ? "the tariff file " : "no tariff file",
+    print_error(msg::summary_read, summary.log_name,
+                tariffs.file_name != nullptr ? "the tariff file " : "no tariff file",
                 tariffs.file_name != nullptr ? tariffs.file_name : "");
     print_error(msg::summary_calls, period_text(summary.dates).c_str(), summary.sums.calls,
                 duration_text_of(summary.sums.online_seconds).text, cost_with_currency().c_str());

@@ -120,8 +120,8 @@ void count_unpriced(unpriced_prefixes& counts, const completed_call& call) {
     }
 }
 
-std::vector<std::pair<std::string, long>> most_frequent(const std::map<std::string, long>& counts,
-                                                        std::size_t most, std::size_t& left_out) {
+std::vector<std::pair<std::string, long>> most_frequent(const std::map<std::string, long>& counts, std::size_t most,
+                                                        std::size_t& left_out) {
     std::vector<std::pair<std::string, long>> ranked(counts.begin(), counts.end());
     // Stable, from name order: prefixes of equal counts stay in name order.
     std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) { return a.second > b.second; });

@@ -42,12 +42,12 @@ std::string cost_text(float cost);
 
 /// The totals of some calls.
 struct totals {
-    long calls;                   // completed calls
-    std::int64_t online_seconds;  // their online time
-    money cost;                   // their cost
-    long downloads;               // their downloads
-    long uploads;                 // their uploads
-    long unpriced_calls;          // calls that no row of the tariff file priced
+    long calls;                      // completed calls
+    std::int64_t online_seconds;     // their online time
+    money cost;                      // their cost
+    long downloads;                  // their downloads
+    long uploads;                    // their uploads
+    long unpriced_calls;             // calls that no row of the tariff file priced
     long unpriced_by_cause[4] = {};  // those by price_cause (the first, priced, stays 0)
     long repeats = 0;                // calls that repeat an earlier call exactly
     long doubtful_times = 0;         // calls whose online time is doubtful (completed_call::doubtful_time)
@@ -64,8 +64,8 @@ struct unpriced_prefixes {
 /// Counts an unpriced call under its cause and prefix; a priced one is not counted.
 void count_unpriced(unpriced_prefixes& counts, const completed_call& call);
 /// The `most` prefixes with the most calls, ties in name order; `left_out` gets how many others there are.
-std::vector<std::pair<std::string, long>> most_frequent(const std::map<std::string, long>& counts,
-                                                        std::size_t most, std::size_t& left_out);
+std::vector<std::pair<std::string, long>> most_frequent(const std::map<std::string, long>& counts, std::size_t most,
+                                                        std::size_t& left_out);
 /// How many of the prefixes of a cause the summary and the page name.
 inline constexpr std::size_t prefixes_named = 20;
 

@@ -118,7 +118,9 @@ std::string period_text(const period& dates) {
     if (dates.has_from && dates.has_to) {
         return iso_date(dates.from) + " to " + iso_date(dates.to);
     }
-    return dates.has_from ? "from " + iso_date(dates.from) : dates.has_to ? "up to " + iso_date(dates.to) : "the whole log";
+    return dates.has_from ? "from " + iso_date(dates.from)
+           : dates.has_to ? "up to " + iso_date(dates.to)
+                          : "the whole log";
 }
 
 }  // namespace korven

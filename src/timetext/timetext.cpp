@@ -93,7 +93,8 @@ duration_text duration_text_of(std::int64_t seconds) {
     if (seconds < 0) {
         *out++ = '-';
     }
-    std::uint64_t magnitude = seconds < 0 ? 0 - static_cast<std::uint64_t>(seconds) : static_cast<std::uint64_t>(seconds);
+    std::uint64_t magnitude =
+        seconds < 0 ? 0 - static_cast<std::uint64_t>(seconds) : static_cast<std::uint64_t>(seconds);
     std::uint64_t hours = magnitude / 3600;
     if (hours < 10) {
         *out++ = '0';

@@ -18,8 +18,7 @@ using testing_support::crlf;
 using testing_support::run_korven;
 
 const std::string example_log = testing_support::read_file(std::string(KORVEN_SOURCE_DIR) + "/examples/TELIX.USE");
-const std::string example_tariffs =
-    testing_support::read_file(std::string(KORVEN_SOURCE_DIR) + "/examples/KORVEN.PAY");
+const std::string example_tariffs = testing_support::read_file(std::string(KORVEN_SOURCE_DIR) + "/examples/KORVEN.PAY");
 const std::string previous = "the previous report\r\n";
 
 #if KORVEN_ZLIB
@@ -31,8 +30,8 @@ TEST(LogKinds, AGzippedLogGivesTheReportsOfThePlainOne) {
         SCOPED_TRACE(name);
         std::vector<std::string> with_path = arguments;
         with_path.push_back(std::string("/U") + name);
-        auto packed = run_korven(with_path, {{name, testing_support::gzipped(example_log)},
-                                             {"KORVEN.PAY", example_tariffs}});
+        auto packed =
+            run_korven(with_path, {{name, testing_support::gzipped(example_log)}, {"KORVEN.PAY", example_tariffs}});
         EXPECT_EQ(0, packed.status);
         EXPECT_EQ(plain.out, packed.out);
         EXPECT_EQ("", packed.err);

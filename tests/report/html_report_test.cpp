@@ -289,8 +289,10 @@ TEST(HtmlReport, TotalsAndTablesShowGroupedFiguresLongTimesInHoursAndUnpricedCal
     EXPECT_NE(std::string::npos, page.find("id=\"total-cost\">1" + thin + "234" + thin + "567.89<"));
     EXPECT_NE(std::string::npos,
               page.find("id=\"total-online\"><span title=\"24260:30:49\">24" + thin + "260 h 30 min</span><"));
-    EXPECT_NE(std::string::npos,
-              page.find("id=\"total-unpriced\">3<small class=\"prefixes\">no row for their prefix, 3: 0041- (2), no prefix (1)"));
+    EXPECT_NE(
+        std::string::npos,
+        page.find(
+            "id=\"total-unpriced\">3<small class=\"prefixes\">no row for their prefix, 3: 0041- (2), no prefix (1)"));
     std::string years = between(page, "<table id=\"year-table\"", "</table>");
     EXPECT_NE(std::string::npos, years.find(">undated</th>"));
     EXPECT_EQ(std::string::npos, page.find("no date"));
@@ -524,7 +526,10 @@ TEST(HtmlRun, UndatedAndUnpricedCallsAreCountedAsSuch) {
     EXPECT_NE(std::string::npos, page.find("id=\"last-date\">1992-01-02<"));
     EXPECT_NE(std::string::npos, page.find(">undated</th>"));
     // The call to 089- and the one without a number are unpriced; the 020- one costs 11 minutes.
-    EXPECT_NE(std::string::npos, page.find("id=\"total-unpriced\">2<small class=\"prefixes\">no row for their prefix, 2: no prefix (1), 089- (1)"));
+    EXPECT_NE(
+        std::string::npos,
+        page.find(
+            "id=\"total-unpriced\">2<small class=\"prefixes\">no row for their prefix, 2: no prefix (1), 089- (1)"));
     EXPECT_NE(std::string::npos, page.find("id=\"total-cost\">1.10<"));
     EXPECT_EQ(2u, count_of(between(page, "<table id=\"call-table\"", "</table>"), ">no tariff</td>"));
 }

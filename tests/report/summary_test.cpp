@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "support/program_run.h"
-#include "support/usage_log.h"
 #include "support/scratch_folder.h"
+#include "support/usage_log.h"
 #include "support/whole_file.h"
 #include "support/whole_run.h"
 
@@ -171,10 +171,12 @@ TEST(Summary, NamesTwentyPrefixesOfACauseTheMostCallsFirstEqualOnesByName) {
 
 TEST(Summary, TellsTheCallsWithoutABandApartFromThoseWithoutARow) {
     // 020- is priced all day, 0031- only by day: its call at night has rows, but none for its minute.
-    const std::string night_log = "91-11-14 21:00:00 At phone # 0031-20-665\n"
-                                  "91-11-14 21:00:00 Connected with : Dutch Connection\n"
-                                  "91-11-14 21:05:00 Elapsed time online 00:05:00\n";
-    auto result = run_korven({"--summary"}, {{"TELIX.USE", night_log}, {"KORVEN.PAY", "0031- 08:00 18:00 1 0.5 1 0.5\n"}});
+    const std::string night_log =
+        "91-11-14 21:00:00 At phone # 0031-20-665\n"
+        "91-11-14 21:00:00 Connected with : Dutch Connection\n"
+        "91-11-14 21:05:00 Elapsed time online 00:05:00\n";
+    auto result =
+        run_korven({"--summary"}, {{"TELIX.USE", night_log}, {"KORVEN.PAY", "0031- 08:00 18:00 1 0.5 1 0.5\n"}});
     EXPECT_NE(std::string::npos, result.err.find("\n  Calls that no tariff row priced, so they cost nothing: 1"
                                                  "\n    rows for their prefix, but none for their connect time: 1"
                                                  "\n      0031-: 1\n"))

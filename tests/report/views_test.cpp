@@ -78,17 +78,20 @@ TEST(CsvDialects, EachWritesItsMarkSeparatorDecimalsAndCleanedTexts) {
         "ber\xEF\xBF\xBDLights";
     const dialect_case cases[] = {
         {"rfc4180",
-         {"date,time,phone,system,online seconds,online minutes,online,cost,downloads,uploads,unpriced because,online from",
+         {"date,time,phone,system,online seconds,online minutes,online,cost,downloads,uploads,unpriced because,online "
+          "from",
           R"(1991-11-14,"19:03:40","082",")" + clean_name + R"(",647,10.78,"00:10:47",0.00,0,0,no_row,online_line)",
           R"(1991-12-01,"20:00:00","555-1234","Night Owl",3600,60.00,"01:00:00",15.50,0,0,,online_line)"}},
         {"spreadsheet",
          {"\xEF\xBB\xBF"
-          "date,time,phone,system,online seconds,online minutes,online,cost,downloads,uploads,unpriced because,online from",
+          "date,time,phone,system,online seconds,online minutes,online,cost,downloads,uploads,unpriced because,online "
+          "from",
           R"(1991-11-14,"19:03:40","082",")" + clean_name + R"(",647,10.78,"00:10:47",0.00,0,0,no_row,online_line)",
           R"(1991-12-01,"20:00:00","555-1234","Night Owl",3600,60.00,"01:00:00",15.50,0,0,,online_line)"}},
         {"spreadsheet-semicolon",
          {"\xEF\xBB\xBF"
-          "date;time;phone;system;online seconds;online minutes;online;cost;downloads;uploads;unpriced because;online from",
+          "date;time;phone;system;online seconds;online minutes;online;cost;downloads;uploads;unpriced because;online "
+          "from",
           R"(1991-11-14;"19:03:40";"082";")" + clean_name + R"(";647;10,78;"00:10:47";0,00;0;0;no_row;online_line)",
           R"(1991-12-01;"20:00:00";"555-1234";"Night Owl";3600;60,00;"01:00:00";15,50;0;0;;online_line)"}},
     };

@@ -94,10 +94,10 @@ TEST_F(Pricing, SaysWhetherARowPricedTheCallOrWhyNone) {
         const char* connect;
         price_cause cause;
     } cases[] = {
-        {"020-", "10:15:00", priced}, {"089-", "10:15:00", no_row},    // no row for the prefix
-        {"060-", "10:00:00", priced}, {"060-", "13:00:00", no_band},   // no band of the prefix holds the time
-        {"0031-", "12:00:00", priced}, {"0031-", "23:59:10", no_band}, // the end of 00:00-23:59
-        {"020-", "10:15:00", priced}, {nullptr, "10:15:00", no_row},   // a call without a prefix
+        {"020-", "10:15:00", priced},  {"089-", "10:15:00", no_row},    // no row for the prefix
+        {"060-", "10:00:00", priced},  {"060-", "13:00:00", no_band},   // no band of the prefix holds the time
+        {"0031-", "12:00:00", priced}, {"0031-", "23:59:10", no_band},  // the end of 00:00-23:59
+        {"020-", "10:15:00", priced},  {nullptr, "10:15:00", no_row},   // a call without a prefix
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.prefix ? c.prefix : "(none)") + " " + c.connect);
