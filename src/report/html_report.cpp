@@ -416,8 +416,7 @@ void open_section(std::string& page, const char* id, const char* heading) {
 // ---- Totals -----------------------------------------------------------------------------------
 
 constexpr const char* cause_words[] = {"", "no row for their prefix",
-                                       "rows for their prefix, but none for their "
-                                       "connect time",
+                                       "rows for their prefix, but none for their connect time",
                                        "no usable online time (error)"};
 
 // The count, then each cause with its count and the prefixes of most calls.
@@ -458,7 +457,7 @@ std::string odd_calls_html(const html_report_data& data) {
     for (const auto& [count, words] : odd) {
         html += count > 0 ? "<li>" + count_text(count) + words + "</li>" : "";
     }
-    return html.empty() ? html : "<ul id=\"odd-calls\" class=\"note\">" + html + "</ul>\n";
+    return html.empty() ? html : R"(<ul id="odd-calls" class="note">)" + html + "</ul>\n";
 }
 
 void add_totals_section(std::string& page, const html_report_data& data) {

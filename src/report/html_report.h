@@ -80,9 +80,10 @@ struct html_report_data {
     totals undated{};                       // the calls whose date cannot be read
     std::vector<html_system> systems;       // every system, in any order
     html_week_grid week{};                  // the dated calls by weekday and hour of their connect time
-    std::vector<html_prefix_count> unpriced_prefixes[4];  // by price_cause: the prefixes of most calls first
-    std::size_t prefixes_left_out[4] = {};                // by price_cause: the prefixes not named
-    long replaced_calls = 0;                              // calls a later connect replaced before completion
+    std::array<std::vector<html_prefix_count>, 4>
+        unpriced_prefixes;                           // by price_cause: the prefixes of most calls first
+    std::array<std::size_t, 4> prefixes_left_out{};  // by price_cause: the prefixes not named
+    long replaced_calls = 0;                         // calls a later connect replaced before completion
     html_call_listing listing = html_call_listing::every_call;
     std::vector<html_call> calls;    // every_call: the calls in log order
     std::vector<html_call> dearest;  // dearest_and_longest: the most expensive first

@@ -221,9 +221,10 @@ void closing_part(json_writer& w, const log_facts& log) {
     totals_members(w, json.by_month.undated);
     close(w, '}');
     open(w, "systems", '[', true);
-    for (const auto& [name, system] : json.systems) {
+    for (const auto& entry : json.systems) {
+        const system_sums& system = entry.second;
         totals_object(w, system.sums, [&] {
-            log_text(w, "name", without_leading_blank(name.c_str()));
+            log_text(w, "name", without_leading_blank(entry.first.c_str()));
             log_text(w, "first_phone", system.first_phone.c_str());
             date(w, "first_date", system.any_dated, system.first_date);
             date(w, "last_date", system.any_dated, system.last_date);
