@@ -1,5 +1,9 @@
 // The one pass over the usage log: open the log and the reports, hand every line to the session
 // buffer and the recogniser, and at the end close the reports.
+#include <string>
+#include <string_view>
+#include <utility>
+
 #include "analysis/analysis.h"
 #include "base/files.h"
 #include "base/losses.h"
@@ -16,25 +20,20 @@ namespace {
 
 static_assert(line_buffer_size - 1 < read_block_size, "a piece of the log must fit a block of its reader");
 
-// The first bytes of files that are given as the log by mistake.
-constexpr struct {
-    std::string_view magic;
-    const char* what;
-} file_kinds[] = {{"\x1F\x8B", "gzip data"}, {"PK\x03\x04", "a zip archive"}, {{"\0", 1}, "bytes 0"}};
-
-// What a file in which no line holds a marker seems to be, from its first piece.
+// What a file in which no line holds a marker seems to be, from its first piece (a gzip'd one's
+// unpacked, where zlib reads it).
 const char* what_it_seems(std::string line) {
-    for (const auto& kind : file_kinds) {
-        if (line.starts_with(kind.magic)) {
-            return read_unpacked(analysis.log) ? "gzip data that holds no usage log" : kind.what;
+    constexpr std::pair<std::string_view, const char*> magic_bytes[] = {
+        {"\x1F\x8B", "gzip data"}, {"PK\x03\x04", "a zip archive"}, {{"\0", 1}, "bytes 0"}};
+    for (const auto& [magic, what] : magic_bytes) {
+        if (line.starts_with(magic)) {
+            return what;
         }
     }
     char* fields[tariff_field_count];
-    bool tariff_row = tariff_skip_marker_of(line.c_str()) != nullptr ||
-                      split_tariff_fields(line.data(), fields) == tariff_field_count;
-    return read_unpacked(analysis.log) ? "gzip data that holds no usage log"
-           : tariff_row                ? "a tariff file"
-                                       : "text without a line of a usage log";
+    bool tariff_line = tariff_skip_marker_of(line.c_str()) != nullptr ||
+                       split_tariff_fields(line.data(), fields) == tariff_field_count;
+    return tariff_line ? "a tariff file" : "text without a line of a usage log";
 }
 
 }  // namespace

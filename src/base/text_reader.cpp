@@ -228,14 +228,6 @@ std::size_t read_piece(text_reader& reader, char* out, std::size_t capacity) {
     return piece.length;
 }
 
-bool read_unpacked([[maybe_unused]] const text_reader& reader) {
-#if KORVEN_ZLIB
-    return reader.gzip != nullptr && gzdirect(static_cast<gzFile>(reader.gzip)) == 0;
-#else
-    return false;
-#endif
-}
-
 void close_reader(text_reader& reader) {
 #if KORVEN_ZLIB
     if (reader.gzip != nullptr) {

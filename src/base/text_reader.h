@@ -72,7 +72,5 @@ bool next_piece(text_reader& reader, std::size_t longest, text_piece& piece);
 /// including a line feed, then a terminator. Returns the number of characters, 0 at the end.
 std::size_t read_piece(text_reader& reader, char* out, std::size_t capacity);
 void close_reader(text_reader& reader);
-/// Whether what the reader gave so far was gzip data that it unpacked.
-bool read_unpacked(const text_reader& reader);
 
 }  // namespace korven

@@ -56,8 +56,7 @@ TEST(LogKinds, AFileThatIsNoUsageLogIsRefusedAndEveryReportKept) {
         {"a zip archive", std::string("PK\x03\x04\x14\x00\x00\x00\x08\x00", 10) + "TELIX.USE", "a zip archive"},
         {"bytes 0", std::string(4096, '\0'), "bytes 0"},
 #if KORVEN_ZLIB
-        {"gzip data of another file", testing_support::gzipped("root:x:0:0:root:/root:/bin/bash\n"),
-         "gzip data that holds no usage log"},
+        {"a gzip'd tariff file", testing_support::gzipped(example_tariffs), "a tariff file"},
 #else
         {"gzip data", std::string("\x1F\x8B\x08\x00\x00\x00\x00\x00", 8) + "xyz", "gzip data"},
 #endif
