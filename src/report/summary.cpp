@@ -50,7 +50,7 @@ void take_call(const completed_call& call) {
     }
 }
 
-// The causes, each with the prefixes of the most calls; none for the calls without a usable time.
+// The causes, each with the prefixes of the most calls.
 void print_unpriced() {
     if (summary.sums.unpriced_calls == 0) {
         return;
@@ -62,9 +62,6 @@ void print_unpriced() {
             continue;
         }
         print_error(msg::summary_causes[at], summary.sums.unpriced_by_cause[at]);
-        if (cause == price_cause::no_time) {
-            continue;
-        }
         std::size_t left_out = 0;
         for (const auto& [prefix, calls] : most_frequent(summary.unpriced.of_cause[at], prefixes_named, left_out)) {
             print_error(msg::summary_unpriced_prefix, prefix.empty() ? no_prefix_text : prefix.c_str(), calls);

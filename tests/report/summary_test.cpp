@@ -60,6 +60,7 @@ const std::string whole_log_summary =
     "\n      089-: 2"
     "\n      0049-: 1"
     "\n    no usable online time (error): 1"
+    "\n      030-: 1"
     "\n  Calls with the online time error: 1"
     "\n  Likely mistakes in the tariff file: 2; run korven --check-tariffs"
     "\n  Calls whose date cannot be read: 1"
