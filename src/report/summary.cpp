@@ -63,8 +63,12 @@ void print_unpriced() {
         }
         print_error(msg::summary_causes[at], summary.sums.unpriced_by_cause[at]);
         std::size_t left_out = 0;
-        for (const auto& [prefix, calls] : most_frequent(summary.unpriced.of_cause[at], prefixes_named, left_out)) {
-            print_error(msg::summary_unpriced_prefix, prefix.empty() ? no_prefix_text : prefix.c_str(), calls);
+        try {
+            for (const auto& [prefix, calls] : most_frequent(summary.unpriced.of_cause[at], prefixes_named, left_out)) {
+                print_error(msg::summary_unpriced_prefix, prefix.empty() ? no_prefix_text : prefix.c_str(), calls);
+            }
+        } catch (const std::bad_alloc&) {
+            summary.prefixes_lost = true;
         }
         if (left_out > 0) {
             print_error(msg::summary_more_prefixes, static_cast<long>(left_out));
