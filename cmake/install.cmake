@@ -100,12 +100,15 @@ set(CPACK_SET_DESTDIR ON)
 set(CPACK_INSTALL_PREFIX /usr)
 # The package ships the program without its debugging symbols, as Debian's own packages do.
 set(CPACK_STRIP_FILES ON)
-# The program needs the C and C++ run-time libraries only. dpkg-shlibdeps (from dpkg-dev) reads the
-# exact versions off the binary; without it the package names the libraries of Debian 12.
+# The program needs the C and C++ run-time libraries, and zlib for gzip'd logs. dpkg-shlibdeps (from
+# dpkg-dev) reads the exact versions off the binary; without it the package names the libraries of Debian 12.
 find_program(KORVEN_DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(KORVEN_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 else()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6 (>= 2.34), libgcc-s1 (>= 3.0), libstdc++6 (>= 12)")
+  if(KORVEN_ZLIB)
+    string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", zlib1g (>= 1:1.2.0)")
+  endif()
 endif()
 include(CPack)

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <unordered_set>
 
 #include "base/text_reader.h"
 #include "base/text_writer.h"
@@ -49,6 +50,10 @@ struct analysis_state {
     date_span log_dates{};                           // the dates of every call of the log, for the reports
     long sessions_closed = 0;                        // sessions closed so far, for manual mode's count
     bool keep_every_later = false;                   // manual mode on a terminal: `a` kept this and every later one
+    long replaced_calls = 0;                         // open calls that a later connect line replaced
+    long lines_with_marker = 0;                      // lines that held a marker: none in a file that is no log
+    std::unordered_set<std::size_t> calls_seen;      // a hash of every completed call, to find repeats
+    bool repeats_unchecked = false;                  // memory ran out for calls_seen: later calls are unchecked
     run_settings settings{};                         // the settings of the run
     text_reader log;                                 // the usage log
 };
@@ -76,8 +81,15 @@ struct session_buffer {
 
 extern session_buffer sess1;
 
-/// Reads the whole log and writes the reports; false when the log cannot be opened.
-bool analyse_log(const run_settings& settings);
+/// How the pass over the log ended.
+enum class log_outcome {
+    read,        // the whole log was read and the reports written
+    not_opened,  // the log could not be opened: nothing was read or written
+    not_a_log,   // the file holds no line of a usage log: the reports are to be dropped (said already)
+};
+
+/// Reads the whole log and writes the reports.
+log_outcome analyse_log(const run_settings& settings);
 
 /// The number of rows in the marker table, and the marker of a row.
 std::size_t marker_rows();

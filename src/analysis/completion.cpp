@@ -1,8 +1,12 @@
 // Completing a call: its online time settled, its price, the period, and the one record for the reports.
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <new>
+#include <string>
 
 #include "analysis/analysis.h"
+#include "base/losses.h"
 #include "base/text.h"
 #include "tariff/tariff.h"
 #include "timetext/timetext.h"
@@ -29,21 +33,46 @@ bool dialling_prefix(const char* phone, char (&prefix)[sizeof(call_fields::phone
     return true;
 }
 
-void settle_online_time(call_fields& call) {
+time_origin settle_online_time(call_fields& call) {
     if (holds_clock(call.online)) {
-        return;
+        return time_origin::online_line;
     }
     if (holds_clock(call.hangup_time)) {
         copy_text(call.online, elapsed_between(call.hangup_time, call.time).text);
-    } else if (holds_clock(call.exit_time)) {
+        return time_origin::hangup;
+    }
+    if (holds_clock(call.exit_time)) {
         copy_text(call.online, elapsed_between(call.exit_time, call.time).text);
-    } else {
-        copy_text(call.online, no_time_text);
+        return time_origin::exit;
+    }
+    copy_text(call.online, no_time_text);
+    return time_origin::none;
+}
+
+// Whether an earlier call had the same date, time, number, name and online time. Only a hash of
+// each call is kept, 8 bytes a call: two different calls share one with odds of about 1 in 10^7
+// for a log of two million calls. When memory runs out for them, the hashes are dropped (the
+// memory goes back to the reports) and no later call counts as a repeat; the run says so.
+bool repeats_an_earlier_call(const call_fields& call) {
+    if (analysis.repeats_unchecked) {
+        return false;
+    }
+    try {
+        std::string key;
+        for (const char* field : {call.date, call.time, call.phone, call.name, call.online}) {
+            key.append(field, std::strlen(field) + 1);
+        }
+        return !analysis.calls_seen.insert(std::hash<std::string>{}(key)).second;
+    } catch (const std::bad_alloc&) {
+        analysis.calls_seen = {};
+        analysis.repeats_unchecked = true;
+        note_loss(lost_report);
+        return false;
     }
 }
 
 // The record that every report takes; `prefix` is the dialling prefix the call was priced by, "" for none.
-completed_call completed(const call_fields& call, const char* prefix) {
+completed_call completed(const call_fields& call, const char* prefix, time_origin origin) {
     completed_call done{};
     done.log_date = call.date;
     done.date_known = read_log_date(call.date, done.date);
@@ -53,7 +82,12 @@ completed_call completed(const call_fields& call, const char* prefix) {
     done.online = call.online;
     done.online_seconds = parse_clock_text(call.online);
     done.cost = tariffs.call_cost;
-    done.priced = tariffs.call_priced;
+    done.origin = origin;
+    done.cause = tariffs.call_cause != price_cause::priced && origin == time_origin::none ? price_cause::no_time
+                                                                                          : tariffs.call_cause;
+    done.doubtful_time = origin != time_origin::online_line && origin != time_origin::none &&
+                         done.online_seconds >= doubtful_hours * 3600;
+    done.repeat = repeats_an_earlier_call(call);
     done.prefix = prefix;
     done.downloads = count_transfers(transfers.download_list);
     done.uploads = count_transfers(transfers.upload_list);
@@ -63,15 +97,16 @@ completed_call completed(const call_fields& call, const char* prefix) {
 }
 
 // Makes sure the call has an online time (or "error") and prices it by its prefix, which it
-// leaves in `prefix` (empty for none).
-void settle_call(char (&prefix)[sizeof(call_fields::phone) + 1]) {
+// leaves in `prefix` (empty for none); gives where the online time came from.
+time_origin settle_call(char (&prefix)[sizeof(call_fields::phone) + 1]) {
     call_fields& call = analysis.call_record;
-    settle_online_time(call);
+    time_origin origin = settle_online_time(call);
     bool has_prefix = dialling_prefix(call.phone, prefix);
     if (!has_prefix) {
         prefix[0] = '\0';
     }
     price_call(tariffs.tariff_list, has_prefix ? prefix : nullptr, call.time, call.online);
+    return origin;
 }
 
 }  // namespace
@@ -81,14 +116,16 @@ void finish_call() {
         return;
     }
     char prefix[sizeof(call_fields::phone) + 1];
-    settle_call(prefix);
-    completed_call call = completed(analysis.call_record, prefix);
+    time_origin origin = settle_call(prefix);
+    completed_call call = completed(analysis.call_record, prefix, origin);
     if (call.date_known) {
         widen_span(analysis.log_dates, call.date);  // every call of the log, inside the period or not
     }
     // A call outside the period is settled and closed, but leaves no trace in any report.
     const period& dates = analysis.settings.dates;
-    if (!is_limited(dates) || (call.date_known && in_period(dates, call.date))) {
+    if (call.repeat && analysis.settings.skip_repeats) {
+        // --skip-repeats: the copy leaves no trace in any report.
+    } else if (!is_limited(dates) || (call.date_known && in_period(dates, call.date))) {
         report_call(call);
     } else if (!call.date_known) {
         ++analysis.undated_calls;

@@ -1,9 +1,14 @@
 // The one pass over the usage log: open the log and the reports, hand every line to the session
 // buffer and the recogniser, and at the end close the reports.
+#include <string>
+#include <string_view>
+#include <utility>
+
 #include "analysis/analysis.h"
 #include "base/files.h"
 #include "base/losses.h"
 #include "base/messages.h"
+#include "tariff/tariff.h"
 
 namespace korven {
 
@@ -15,19 +20,39 @@ namespace {
 
 static_assert(line_buffer_size - 1 < read_block_size, "a piece of the log must fit a block of its reader");
 
+// What a file in which no line holds a marker seems to be, from its first piece (a gzip'd one's
+// unpacked, where zlib reads it).
+const char* what_it_seems(std::string line) {
+    constexpr std::pair<std::string_view, const char*> magic_bytes[] = {
+        {"\x1F\x8B", "gzip data"}, {"PK\x03\x04", "a zip archive"}, {{"\0", 1}, "bytes 0"}};
+    for (const auto& [magic, what] : magic_bytes) {
+        if (line.starts_with(magic)) {
+            return what;
+        }
+    }
+    char* fields[tariff_field_count];
+    bool tariff_line = tariff_skip_marker_of(line.c_str()) != nullptr ||
+                       split_tariff_fields(line.data(), fields) == tariff_field_count;
+    return tariff_line ? "a tariff file" : "text without a line of a usage log";
+}
+
 }  // namespace
 
-bool analyse_log(const run_settings& settings) {
+log_outcome analyse_log(const run_settings& settings) {
     analysis.settings = settings;
     if (!open_for_reading(analysis.log, settings.log_path, default_log_name, "/U")) {
-        return false;
+        return log_outcome::not_opened;
     }
     protect_usage_log(analysis.log);
-    open_reports(settings);
+    open_reports(settings, analysis.log.name);
     text_piece line{};
+    std::string first_piece;  // kept until a marker shows the file is a usage log
     // Lines the session buffer had no memory for are said once, at the first and at the end. A split
     // file without them would be incomplete: each keeps its previous contents.
     while (next_piece(analysis.log, line_buffer_size - 1, line)) {
+        if (analysis.lines_with_marker == 0 && first_piece.empty()) {
+            first_piece.assign(line.text, line.length);
+        }
         if (!append_session_line(line.text, line.length)) {
             if (losses_of(lost_session_line) == 0) {
                 print_error(msg::no_memory_for_line);
@@ -39,13 +64,22 @@ bool analyse_log(const run_settings& settings) {
     if (long lines_lost = losses_of(lost_session_line); lines_lost > 0) {
         print_error(msg::lines_lost, lines_lost);
     }
+    if (analysis.repeats_unchecked) {
+        print_error(msg::repeats_unchecked);
+    }
     // With a limited period, the calls left out because their date could not be read.
     if (is_limited(settings.dates) && analysis.undated_calls > 0) {
         print_error(msg::undated_calls, analysis.undated_calls);
     }
+    // A file that is no usage log (the tariff file, an archive) would only empty the reports: none is written.
+    const char* what = analysis.lines_with_marker == 0 && !first_piece.empty() ? what_it_seems(first_piece) : nullptr;
     close_reader(analysis.log);
-    close_reports({analysis.log_dates, analysis.undated_calls});
-    return true;
+    close_reports({analysis.log_dates, analysis.undated_calls, analysis.replaced_calls});
+    if (what != nullptr) {
+        print_error(msg::not_a_usage_log, analysis.log.name, what);
+        return log_outcome::not_a_log;
+    }
+    return log_outcome::read;
 }
 
 void reset_analysis_state() {
@@ -60,6 +94,10 @@ void reset_analysis_state() {
     analysis.log_dates = date_span{};
     analysis.sessions_closed = 0;
     analysis.keep_every_later = false;
+    analysis.replaced_calls = 0;
+    analysis.lines_with_marker = 0;
+    analysis.calls_seen = {};
+    analysis.repeats_unchecked = false;
     analysis.settings = run_settings{};
 }
 

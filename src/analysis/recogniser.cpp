@@ -251,6 +251,7 @@ void take_connection(const char* cursor) {
     take_into(cursor, word_delimiters, call.time);
     skip_tokens(cursor, before_name_delimiters, 1);
     take_into(cursor, name_delimiters, call.name);
+    analysis.replaced_calls += analysis.call_finished ? 0 : 1;
     analysis.call_finished = false;
     analysis.session_has_no_call = false;
 }
@@ -296,6 +297,10 @@ void take_exit(const char* cursor) {
 void take_hangup(const char* cursor) {
     skip_tokens(cursor, word_delimiters, 1);
     take_into(cursor, word_delimiters, analysis.call_record.hangup_time);
+    if (analysis.settings.hangup_ends_call && !analysis.call_finished) {
+        finish_call();
+        reset_call();
+    }
 }
 
 void handle_marker(marker_action action, const char* line) {
@@ -334,6 +339,7 @@ std::size_t marker_row_portable(const char* line) { return first_marker_portable
 void recognise_line(const char* line) {
     std::size_t row = marker_row(line);
     if (row < marker_count) {
+        ++analysis.lines_with_marker;
         handle_marker(marker_table[row].action, line);
     }
 }

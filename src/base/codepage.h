@@ -16,4 +16,9 @@ bool is_utf8(std::string_view text);
 /// most systems' terminals), else read as code page 437.
 std::string path_to_utf8(std::string_view path);
 
+/// U+FFFD in UTF-8: what a control byte becomes in a text that may hold none (a page, a spreadsheet).
+inline constexpr char replacement_character[] = "\xEF\xBF\xBD";
+/// Whether the byte is a control character: 0x00 to 0x1F and 0x7F.
+constexpr bool is_control_byte(char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }
+
 }  // namespace korven

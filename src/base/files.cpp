@@ -19,8 +19,6 @@ struct file_state {
 
 file_state files{};
 
-constexpr char standard_output_name[] = "-";  // the FILE of an export that means the standard output
-
 void note_opened(const char* name) {
     if (files.opened_count < temporary_slots) {
         files.opened[files.opened_count++] = name;

@@ -9,6 +9,9 @@
 
 namespace korven {
 
+/// The FILE of an export that means the standard output.
+inline constexpr char standard_output_name[] = "-";
+
 /// Opens `path` (absent: nullptr) or else the default name, with the usual messages; false when neither
 /// opens. When exactly one file of the current folder has the default name in other letter case
 /// (telix.use, as some ways of copying DOS files write it), one more line names it and

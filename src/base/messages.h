@@ -34,12 +34,28 @@ inline constexpr char undated_calls[] = "\nCalls outside the period because thei
 inline constexpr char unknown_option[] = "\nRefusing %s: no such option, did you mean %s?";
 inline constexpr char cannot_write[] = "\nCannot write %s: %s";
 inline constexpr char default_in_other_case[] = "\n%s is here: korven %s%s reads it";
+inline constexpr char repeats_unchecked[] =
+    "\nNot enough memory to find the calls that repeat an earlier one: some count as calls of their own";
+inline constexpr char not_a_usage_log[] =
+    "\nRefusing the usage log %s: no line of it is a line of a usage log, it seems to be %s; no report is written";
 // The summary of the run, on the standard error stream after everything else.
 inline constexpr char summary_heading[] = "\nSummary of the run";
 inline constexpr char summary_calls[] = "\n  Calls reported (%s): %ld, online %s, cost %s";
-inline constexpr char summary_unpriced[] =
-    "\n  Calls with an online time that cost nothing, as no tariff row matches their prefix: %ld";
-inline constexpr char summary_unpriced_prefix[] = "\n    %s: %ld";
+inline constexpr char summary_read[] = "\n  Read: the usage log %s, %s%s";
+inline constexpr char summary_unpriced[] = "\n  Calls that no tariff row priced, so they cost nothing: %ld";
+inline constexpr const char* summary_causes[] = {"", "\n    no row for their prefix: %ld",
+                                                 "\n    rows for their prefix, but none for their connect time: %ld",
+                                                 "\n    no usable online time (error): %ld"};
+inline constexpr char summary_unpriced_prefix[] = "\n      %s: %ld";
+inline constexpr char summary_more_prefixes[] = "\n      and %ld more: korven --check-tariffs lists them";
+// 12 hours: doubtful_hours (report/reports.h).
+inline constexpr char summary_doubtful_times[] =
+    "\n  Online times of 12 hours or more taken from a hang-up or an exit: %ld; see those calls in the call list";
+inline constexpr char summary_repeats[] =
+    "\n  Calls that repeat an earlier call exactly: %ld; korven --skip-repeats leaves them out";
+inline constexpr char summary_replaced[] =
+    "\n  Calls replaced by a later connect line before they were completed: %ld; "
+    "korven --hangup-ends-call completes a call at its hang-up";
 inline constexpr char summary_error_time[] = "\n  Calls with the online time error: %ld";
 inline constexpr char summary_tariff_mistakes[] =
     "\n  Likely mistakes in the tariff file: %d; run korven --check-tariffs";

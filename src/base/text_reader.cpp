@@ -7,6 +7,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if KORVEN_ZLIB
+#include <zlib.h>
+#endif
 
 #include "base/platform.h"
 
@@ -60,9 +63,15 @@ bool read_more(text_reader& reader, std::size_t keep) {
     reader.next -= keep;
     reader.filled -= keep;
     ssize_t got;
+#if KORVEN_ZLIB
+    // zlib hands a file that is no gzip data on as it lies, read straight into the buffer.
+    got = gzread(static_cast<gzFile>(reader.gzip), reader.buffer + reader.filled,
+                 static_cast<unsigned>(read_block_size - reader.filled));
+#else
     do {
         got = ::read(reader.fd, reader.buffer + reader.filled, read_block_size - reader.filled);
     } while (got < 0 && errno == EINTR);
+#endif
     if (got <= 0) {
         reader.exhausted = true;
         return false;
@@ -161,7 +170,17 @@ bool open_reader(text_reader& reader, const char* path) {
     if (fd < 0) {
         return false;
     }
+#if KORVEN_ZLIB
+    // zlib reads through the descriptor, which stays open, and the reader's to look at, until gzclose.
+    reader.gzip = gzdopen(fd, "rb");
+    if (reader.gzip == nullptr) {
+        ::close(fd);
+        return false;
+    }
+    gzbuffer(static_cast<gzFile>(reader.gzip), 1 << 16);
+#endif
     reader.fd = fd;
+    reader.name = path;
     reader.next = 0;
     reader.filled = 0;
     reader.exhausted = false;
@@ -210,6 +229,13 @@ std::size_t read_piece(text_reader& reader, char* out, std::size_t capacity) {
 }
 
 void close_reader(text_reader& reader) {
+#if KORVEN_ZLIB
+    if (reader.gzip != nullptr) {
+        gzclose(static_cast<gzFile>(reader.gzip));  // closes the descriptor too
+        reader.gzip = nullptr;
+        reader.fd = -1;
+    }
+#endif
     if (reader.fd >= 0) {
         ::close(reader.fd);
     }

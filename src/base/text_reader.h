@@ -1,5 +1,6 @@
 // Text files read as the program has always read them, on every platform: every carriage return
-// dropped, the text ending at the byte 0x1A.
+// dropped, the text ending at the byte 0x1A. A file of gzip data is read as the text it holds, when
+// the program is built with zlib (KORVEN_ZLIB).
 #pragma once
 
 #include <cstddef>
@@ -43,6 +44,8 @@ struct text_reader {
     std::size_t held = 0;                            // position of the byte a terminator stands on, if holding
     bool holding = false;                            // the last piece's terminator stands on a byte of the next
     char held_byte = 0;                              // that byte, put back before the next read
+    const char* name = nullptr;                      // the path it was opened by, valid while that is
+    void* gzip = nullptr;                            // zlib's handle of the file, when built with zlib
 };
 
 /// Where the first line among some bytes ends: its line feed, and the first carriage return before it.

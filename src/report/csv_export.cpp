@@ -22,7 +22,7 @@ csv_state csv{};
 
 constexpr char calls_columns[] = "date,time,phone,system,online seconds,online,cost,downloads,uploads";
 constexpr char cleaned_calls_columns[] =
-    "date,time,phone,system,online seconds,online minutes,online,cost,downloads,uploads";
+    "date,time,phone,system,online seconds,online minutes,online,cost,downloads,uploads,unpriced because,online from";
 constexpr char transfers_columns[] = "date,time,system,direction,protocol,file,cps";
 
 std::string date_field(const completed_call& call) {
@@ -55,7 +55,13 @@ void write_call_row(const completed_call& call) {
     add_field(row, csv_text(call.online, csv.style), csv.style);
     add_field(row, csv_number(csv_field(cost_text(call.cost)), csv.style), csv.style);
     add_field(row, std::to_string(call.downloads), csv.style);
-    end_row(csv.calls, row, std::to_string(call.uploads));
+    if (!csv.style.cleaned) {
+        end_row(csv.calls, row, std::to_string(call.uploads));
+        return;
+    }
+    add_field(row, std::to_string(call.uploads), csv.style);
+    add_field(row, call.cause != price_cause::priced ? cause_names[static_cast<int>(call.cause)] : "", csv.style);
+    end_row(csv.calls, row, origin_names[static_cast<int>(call.origin)]);
 }
 
 }  // namespace

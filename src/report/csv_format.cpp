@@ -11,9 +11,6 @@ namespace korven {
 namespace {
 
 constexpr char byte_order_mark[] = "\xEF\xBB\xBF";
-constexpr char replacement_character[] = "\xEF\xBF\xBD";
-
-bool is_control(unsigned char c) { return (c < 0x20 && c != '\t') || c == 0x7F; }
 
 // RFC 4180's quoting with the style's separator in place of the comma.
 std::string quoted_field(std::string_view text, const csv_style& style, bool always) {
@@ -65,7 +62,7 @@ const char* without_leading_blank(const char* name) { return name[0] == ' ' ? na
 std::string cleaned_utf8(const char* text) {
     std::string clean;
     for (const char* at = text; *at != '\0'; ++at) {
-        if (is_control(static_cast<unsigned char>(*at))) {
+        if (is_control_byte(*at) && *at != '\t') {
             clean += replacement_character;
         } else {
             clean += cp437_to_utf8(std::string_view(at, 1));

@@ -3,7 +3,9 @@
 // the week and at most the calls shown; with every call listed, the calls go to a temporary file as
 // they come.
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <functional>
 #include <map>
@@ -15,14 +17,15 @@
 #include "base/platform.h"
 #include "report/html_report.h"
 #include "report/rows.h"
+#include "report/system_sums.h"
+#include "tariff/tariff.h"
 
 namespace korven {
 
 namespace {
 
-constexpr long whole_table_calls = 2000;    // a period of at most this many calls lists every one
-constexpr std::size_t ranked_calls = 50;    // else the most expensive and the longest, this many each
-constexpr std::size_t kept_prefixes = 100;  // prefixes of unpriced calls named; the rest are counted
+constexpr long whole_table_calls = 2000;  // a period of at most this many calls lists every one
+constexpr std::size_t ranked_calls = 50;  // else the most expensive and the longest, this many each
 
 // A call kept for a ranking, with its place in the log, which decides between equal ones.
 struct ranked_call {
@@ -45,44 +48,40 @@ bool longer(const ranked_call& a, const ranked_call& b) {
     return first != second ? first > second : a.order < b.order;
 }
 
+// A call's row in the temporary file of --html-calls=all, under its group: the texts YYYY-MM and
+// "undated" are as long, and sort in date order with the undated last.
+struct streamed_row {
+    char group[8];       // html_call_group's text
+    long offset;         // where the row begins in the file
+    std::size_t length;  // its bytes
+};
+
 struct html_state {
-    text_writer page;                                         // the page's file, open while the log is read
-    std::string period;                                       // the period selected, as the heading says it
-    std::string currency;                                     // --currency, as given
-    html_calls_rule rule;                                     // which calls are listed
-    html_origin origin;                                       // what the footer says
-    long calls_seen;                                          // the period's calls so far
-    totals_by_month by_month;                                 // the period's calls by month, the undated apart
-    date_span dates;                                          // of the period's calls that have one
-    std::map<int, totals> days;                               // by day of the month, while one month holds every call
-    std::map<std::string, html_system, std::less<>> systems;  // by the name as logged
-    html_week_grid week;                                      // the dated calls by weekday and hour
-    std::map<std::string, long> unpriced_prefixes;            // the calls no tariff row priced, by prefix
-    long unpriced_prefixes_not_kept;                          // those of prefixes beyond kept_prefixes
-    std::vector<html_call> calls;                             // every call, while there are at most whole_table_calls
-    std::vector<ranked_call> dearest;                         // a heap of the most expensive calls, the cheapest on top
-    std::vector<ranked_call> longest;                         // a heap of the longest calls, the shortest on top
-    std::FILE* streamed;      // --html-calls=all: the rows of the calls, written as they come
-    html_call_stream stream;  // where the streamed rows stand
-    std::string row;          // the streamed row being made
-    bool out_of_memory;       // something could not be kept: the page keeps its previous contents
-    bool stream_failed;       // the temporary file of the calls failed: the same
+    text_writer page;                  // the page's file, open while the log is read
+    std::string period;                // the period selected, as the heading says it
+    std::string currency;              // --currency, as given
+    html_calls_rule rule;              // which calls are listed
+    html_origin origin;                // what the footer says
+    long calls_seen;                   // the period's calls so far
+    totals_by_month by_month;          // the period's calls by month, the undated apart
+    date_span dates;                   // of the period's calls that have one
+    std::map<int, totals> days;        // by day of the month, while one month holds every call
+    systems_by_name systems;           // by the name as logged
+    html_week_grid week;               // the dated calls by weekday and hour
+    unpriced_prefixes unpriced;        // the calls no tariff row priced, by cause and prefix
+    std::vector<html_call> calls;      // every call, while there are at most whole_table_calls
+    std::vector<ranked_call> dearest;  // a heap of the most expensive calls, the cheapest on top
+    std::vector<ranked_call> longest;  // a heap of the longest calls, the shortest on top
+    std::FILE* streamed;               // --html-calls=all: the rows of the calls, written as they come
+    std::vector<streamed_row> rows;    // where each row lies in it, in log order
+    long streamed_bytes;               // bytes written to it
+    html_call_stream stream;           // where the rows copied into the page stand
+    std::string row;                   // the row or the group being made
+    bool out_of_memory;                // something could not be kept: the page keeps its previous contents
+    bool stream_failed;                // the temporary file of the calls failed: the same
 };
 
 html_state html{};
-
-std::string period_text(const period& dates) {
-    if (dates.has_from && dates.has_to) {
-        return iso_date(dates.from) + " to " + iso_date(dates.to);
-    }
-    if (dates.has_from) {
-        return "From " + iso_date(dates.from);
-    }
-    if (dates.has_to) {
-        return "Up to " + iso_date(dates.to);
-    }
-    return "The whole log";
-}
 
 std::string local_time_now() {
     std::time_t now = std::time(nullptr);
@@ -142,27 +141,6 @@ void add_to_calendar(const completed_call& call) {
     }
 }
 
-void add_to_system(const completed_call& call) {
-    auto found = html.systems.find(std::string_view(call.name));
-    if (found == html.systems.end()) {
-        found =
-            html.systems.emplace(call.name, html_system{cp437_to_utf8(call.name), cp437_to_utf8(call.phone), {}}).first;
-    }
-    add_call(found->second.sums, call);
-}
-
-void note_unpriced(const completed_call& call) {
-    std::string prefix = call.prefix != nullptr ? cp437_to_utf8(call.prefix) : "";
-    auto found = html.unpriced_prefixes.find(prefix);
-    if (found != html.unpriced_prefixes.end()) {
-        ++found->second;
-    } else if (html.unpriced_prefixes.size() < kept_prefixes) {
-        html.unpriced_prefixes.emplace(prefix, 1);
-    } else {
-        ++html.unpriced_prefixes_not_kept;
-    }
-}
-
 // Keeps the call when it ranks among the first of the heap (whose top is the last of those kept).
 void offer(std::vector<ranked_call>& heap, ranking ranks_before, long order, const completed_call& call) {
     ranked_call candidate{order, {}};
@@ -180,8 +158,12 @@ void offer(std::vector<ranked_call>& heap, ranking ranks_before, long order, con
 }
 
 void stream_call(const completed_call& call) {
-    html.row.clear();
-    stream_html_call(html.row, html.stream, page_call(call), html.currency);
+    html_call shown = page_call(call);
+    html.row = html_call_row(shown, html.currency);
+    streamed_row row{{}, html.streamed_bytes, html.row.size()};
+    html_call_group(shown).copy(row.group, sizeof row.group - 1);
+    html.rows.push_back(row);
+    html.streamed_bytes += static_cast<long>(html.row.size());
     if (std::fwrite(html.row.data(), 1, html.row.size(), html.streamed) != html.row.size()) {
         html.stream_failed = true;
     }
@@ -201,7 +183,7 @@ void keep_call(const completed_call& call) {
             } else if (!html.calls.empty()) {
                 html.calls = {};
             }
-            if (call.priced) {
+            if (call.cause == price_cause::priced) {
                 offer(html.dearest, dearer, html.calls_seen, call);
             }
             offer(html.longest, longer, html.calls_seen, call);
@@ -252,7 +234,8 @@ html_call_listing listing() {
                                                 : html_call_listing::dearest_and_longest;
 }
 
-html_report_data page_data(const date_span& log_dates) {
+html_report_data page_data(const log_facts& log) {
+    const date_span& log_dates = log.dates;
     html_report_data data;
     data.period = html.period;
     data.currency = html.currency;
@@ -264,18 +247,21 @@ html_report_data page_data(const date_span& log_dates) {
     data.months = months_of_the_span();
     data.days = every_day();
     data.undated = html.by_month.undated;
-    for (auto& [name, system] : html.systems) {
-        data.systems.push_back(std::move(system));
+    for (const auto& [name, system] : html.systems) {
+        data.systems.push_back({cp437_to_utf8(name), cp437_to_utf8(system.first_phone), system.sums});
     }
     data.week = html.week;
-    for (const auto& [prefix, calls] : html.unpriced_prefixes) {
-        data.unpriced_prefixes.push_back({prefix, calls});
+    for (std::size_t cause = 0; cause < std::size(data.unpriced_prefixes); ++cause) {
+        for (const auto& [prefix, calls] :
+             most_frequent(html.unpriced.of_cause[cause], prefixes_named, data.prefixes_left_out[cause])) {
+            data.unpriced_prefixes[cause].push_back({cp437_to_utf8(prefix), calls});
+        }
     }
-    data.unpriced_prefixes_not_kept = html.unpriced_prefixes_not_kept;
     data.listing = listing();
     data.calls = std::move(html.calls);
     data.dearest = ranked_calls_of(html.dearest, dearer);
     data.longest = ranked_calls_of(html.longest, longer);
+    data.replaced_calls = log.replaced_calls;
     data.origin = html.origin;
     if (log_dates.any) {
         data.origin.log_first_date = iso_date(log_dates.first);
@@ -285,32 +271,38 @@ html_report_data page_data(const date_span& log_dates) {
     return data;
 }
 
-// Ends the streamed rows and goes back to their start; false when the temporary file failed.
-bool finish_streamed_calls() {
+// The streamed rows, copied into the page by month in date order (the log's order within a month),
+// each month a group; false when the temporary file failed. Reading seeks only where the log's
+// order left the dates.
+bool copy_streamed_calls() {
+    std::stable_sort(html.rows.begin(), html.rows.end(),
+                     [](const streamed_row& a, const streamed_row& b) { return std::strcmp(a.group, b.group) < 0; });
+    long position = -1;
+    for (const streamed_row& row : html.rows) {
+        if (row.offset != position && std::fseek(html.streamed, row.offset, SEEK_SET) != 0) {
+            return false;
+        }
+        std::string bytes(row.length, '\0');
+        if (std::fread(bytes.data(), 1, row.length, html.streamed) != row.length) {
+            return false;
+        }
+        position = row.offset + static_cast<long>(row.length);
+        html.row.clear();
+        stream_html_call(html.row, html.stream, row.group, bytes);
+        write_text(html.page, html.row.data(), html.row.size());
+    }
     html.row.clear();
     end_html_call_stream(html.row, html.stream);
-    bool written = std::fwrite(html.row.data(), 1, html.row.size(), html.streamed) == html.row.size() &&
-                   std::fflush(html.streamed) == 0;
-    std::rewind(html.streamed);
-    return written;
-}
-
-// The streamed rows, copied into the page a block at a time; false when the temporary file failed.
-bool copy_streamed_calls() {
-    char block[1 << 16];
-    std::size_t length = 0;
-    while ((length = std::fread(block, 1, sizeof block, html.streamed)) > 0) {
-        write_text(html.page, block, length);
-    }
-    return std::ferror(html.streamed) == 0;
+    write_text(html.page, html.row.data(), html.row.size());
+    return true;
 }
 
 // The page, its streamed calls between its two parts; false when they could not be read back.
-bool write_page(const date_span& log_dates) {
-    if (html.streamed != nullptr && !finish_streamed_calls()) {
+bool write_page(const log_facts& log) {
+    if (html.streamed != nullptr && std::fflush(html.streamed) != 0) {
         return false;
     }
-    html_page page = render_html_page(page_data(log_dates));
+    html_page page = render_html_page(page_data(log));
     write_text(html.page, page.head.data(), page.head.size());
     if (html.streamed != nullptr && !copy_streamed_calls()) {
         return false;
@@ -326,15 +318,17 @@ void close_streamed_calls() {
     }
 }
 
-void open_page(const run_settings& settings) {
+void open_page(const run_settings& settings, const char* log_name) {
     if (settings.html_path == nullptr ||
         !open_export_for_writing(html.page, settings.html_path, costs_shown | transfers_shown)) {
         return;
     }
     html.period = period_text(settings.dates);
+    html.period[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(html.period[0])));  // a heading's
     html.currency = settings.currency != nullptr ? settings.currency : "";
     html.rule = settings.html_calls;
-    html.origin.log_name = path_to_utf8(settings.log_path != nullptr ? settings.log_path : default_log_name);
+    html.origin.log_name = path_to_utf8(log_name);
+    html.origin.tariff_name = tariffs.file_name != nullptr ? path_to_utf8(tariffs.file_name) : "";
     html.origin.call_list_name =
         path_to_utf8(settings.call_list_path != nullptr ? settings.call_list_path : default_call_list_name);
     html.origin.version = KORVEN_VERSION;
@@ -351,10 +345,8 @@ void take_call(const completed_call& call) {
     try {
         ++html.calls_seen;
         add_to_calendar(call);
-        add_to_system(call);
-        if (!call.priced) {
-            note_unpriced(call);
-        }
+        add_to_system(html.systems, call);
+        count_unpriced(html.unpriced, call);
         keep_call(call);
     } catch (const std::bad_alloc&) {
         html.out_of_memory = true;
@@ -366,12 +358,12 @@ void take_call(const completed_call& call) {
 
 // A page that lost calls (memory, or their temporary file) is incomplete: it keeps its previous
 // contents, and the run's status says so.
-void close_page(const date_span& log_dates) {
+void close_page(const log_facts& log) {
     if (!is_open(html.page)) {
         return;
     }
     try {
-        if (!html.out_of_memory && !html.stream_failed && !write_page(log_dates)) {
+        if (!html.out_of_memory && !html.stream_failed && !write_page(log)) {
             html.stream_failed = true;
         }
     } catch (const std::bad_alloc&) {
@@ -392,9 +384,9 @@ void close_page(const date_span& log_dates) {
 
 void html_page_report(report_step step, const report_input& input) {
     switch (step) {
-        case report_step::open: open_page(*input.settings); break;
+        case report_step::open: open_page(*input.settings, input.log_name); break;
         case report_step::take_call: take_call(*input.call); break;
-        case report_step::close: close_page(input.log->dates); break;
+        case report_step::close: close_page(*input.log); break;
         case report_step::after_run: break;
         case report_step::reset:
             close_writer(html.page);

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <limits>
 
+#include "base/codepage.h"
 #include "report/html_style.h"
 
 namespace korven {
@@ -18,7 +19,6 @@ namespace {
 
 // ---- Texts ------------------------------------------------------------------------------------
 
-constexpr char replacement_character[] = "\xEF\xBF\xBD";
 constexpr char thin_space[] = "\xE2\x80\x89";
 constexpr char no_tariff[] = "no tariff";
 constexpr char undated_word[] = "undated";  // as the terminal's tables say it
@@ -39,51 +39,35 @@ std::string formatted(const char* format, values... arguments) {
     return text;
 }
 
-// The digits with a thin space between each group of three.
-std::string grouped(std::uint64_t number) {
-    std::string digits = formatted("%" PRIu64, number);
-    std::string text;
-    for (std::size_t i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (digits.size() - i) % 3 == 0) {
-            text += thin_space;
-        }
-        text += digits[i];
-    }
-    return text;
-}
-
-std::uint64_t magnitude_of(std::int64_t value) {
-    return value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
-}
-
-std::string count_text(long count) { return (count < 0 ? "-" : "") + grouped(magnitude_of(count)); }
-
-// A money text ("-1234567.89", "inf") with the digits before its full stop grouped by thin spaces.
-std::string grouped_money(std::string_view text) {
+// The text with the digits of its first number grouped by thin spaces in threes, up to a full stop
+// or their end ("-1 234 567.89", "12 345"); a text without a digit ("inf") as it is.
+std::string grouped(std::string_view text) {
     std::size_t digits = text.find_first_of("0123456789");
-    std::size_t point = text.find('.');
-    if (digits == std::string_view::npos || point == std::string_view::npos || point < digits) {
+    std::size_t end = std::min(text.find_first_not_of("0123456789", digits), text.size());
+    if (digits == std::string_view::npos) {
         return std::string(text);
     }
     std::string grouped_text(text.substr(0, digits));
-    for (std::size_t i = digits; i < point; ++i) {
-        if (i > digits && (point - i) % 3 == 0) {
+    for (std::size_t i = digits; i < end; ++i) {
+        if (i > digits && (end - i) % 3 == 0) {
             grouped_text += thin_space;
         }
         grouped_text += text[i];
     }
-    grouped_text += text.substr(point);
+    grouped_text += text.substr(end);
     return grouped_text;
 }
+
+std::string count_text(long count) { return grouped(std::to_string(count)); }
 
 // An online time as markup: a long one as grouped hours and minutes, the exact time in its title.
 std::string online_html(std::int64_t seconds) {
     if (seconds < long_online_hours * 3600) {
-        return duration_text_of(seconds);
+        return duration_text_of(seconds).text;
     }
     auto whole = static_cast<std::uint64_t>(seconds);
-    return formatted("<span title=\"%s\">%s h %02" PRIu64 " min</span>", duration_text_of(seconds).c_str(),
-                     grouped(whole / 3600).c_str(), whole % 3600 / 60);
+    return formatted("<span title=\"%s\">%s h %02" PRIu64 " min</span>", duration_text_of(seconds).text,
+                     grouped(std::to_string(whole / 3600)).c_str(), whole % 3600 / 60);
 }
 
 std::string escaped(std::string_view text) {
@@ -154,12 +138,11 @@ long long time_step(long long largest) {
 }
 
 std::string cost_tick(long long cents, long long step) {
-    return step % 100 == 0 ? grouped(static_cast<std::uint64_t>(cents / 100)) : grouped_money(cents_text(cents));
+    return step % 100 == 0 ? grouped(std::to_string(cents / 100)) : grouped(cents_text(cents));
 }
 
 std::string time_tick(long long seconds, long long step) {
-    return step < 3600 ? formatted("%lld min", seconds / 60)
-                       : grouped(static_cast<std::uint64_t>(seconds / 3600)) + " h";
+    return step < 3600 ? formatted("%lld min", seconds / 60) : grouped(std::to_string(seconds / 3600)) + " h";
 }
 
 // ---- Charts -----------------------------------------------------------------------------------
@@ -187,7 +170,8 @@ long long value_of(const totals& sums, measure what) {
 }
 
 std::string value_text(const totals& sums, measure what, std::string_view currency) {
-    return what == measure::cost ? page_money_text(sums.cost, currency) : duration_text_of(sums.online_seconds);
+    return what == measure::cost ? page_money_text(sums.cost, currency)
+                                 : std::string(duration_text_of(sums.online_seconds).text);
 }
 
 // One bar and, when it has one, its label below the chart.
@@ -431,23 +415,49 @@ void open_section(std::string& page, const char* id, const char* heading) {
 
 // ---- Totals -----------------------------------------------------------------------------------
 
+constexpr const char* cause_words[] = {"", "no row for their prefix",
+                                       "rows for their prefix, but none for their connect time",
+                                       "no usable online time (error)"};
+
+// The count, then each cause with its count and the prefixes of most calls.
 std::string unpriced_html(const html_report_data& data) {
     std::string html = count_text(data.sums.unpriced_calls);
-    if (data.unpriced_prefixes.empty() && data.unpriced_prefixes_not_kept == 0) {
-        return html;
+    for (std::size_t cause = 1; cause < std::size(cause_words); ++cause) {
+        if (data.sums.unpriced_by_cause[cause] == 0) {
+            continue;
+        }
+        html += formatted("<small class=\"prefixes\">%s, %s", cause_words[cause],
+                          count_text(data.sums.unpriced_by_cause[cause]).c_str());
+        const char* separator = ": ";
+        for (const html_prefix_count& prefix : data.unpriced_prefixes[cause]) {
+            html += separator + (prefix.prefix.empty() ? "no prefix" : escaped(prefix.prefix)) +
+                    formatted(" (%s)", count_text(prefix.calls).c_str());
+            separator = ", ";
+        }
+        if (data.prefixes_left_out[cause] > 0) {
+            html += formatted(", and %zu more: <code>korven --check-tariffs</code> lists them",
+                              data.prefixes_left_out[cause]);
+        }
+        html += "</small>";
     }
-    html += "<small class=\"prefixes\">";
-    const char* separator = "";
-    for (const html_prefix_count& prefix : data.unpriced_prefixes) {
-        html += separator;
-        html += prefix.prefix.empty() ? "no prefix" : escaped(prefix.prefix);
-        html += formatted(" (%s)", count_text(prefix.calls).c_str());
-        separator = ", ";
+    return html;
+}
+
+// What is odd in the log, with what to do about it; empty when nothing is.
+std::string odd_calls_html(const html_report_data& data) {
+    const std::pair<long, std::string> odd[] = {
+        {data.sums.doubtful_times, formatted(" online times of %d hours or more taken from a hang-up or an exit: see "
+                                             "those calls in the call list",
+                                             doubtful_hours)},
+        {data.sums.repeats, " calls that repeat an earlier call exactly: <code>--skip-repeats</code> leaves them out"},
+        {data.replaced_calls,
+         " calls replaced by a later connect line before they were completed: "
+         "<code>--hangup-ends-call</code> completes a call at its hang-up"}};
+    std::string html;
+    for (const auto& [count, words] : odd) {
+        html += count > 0 ? "<li>" + count_text(count) + words + "</li>" : "";
     }
-    if (data.unpriced_prefixes_not_kept > 0) {
-        html += formatted("%sother prefixes (%s)", separator, count_text(data.unpriced_prefixes_not_kept).c_str());
-    }
-    return html + "</small>";
+    return html.empty() ? html : R"(<ul id="odd-calls" class="note">)" + html + "</ul>\n";
 }
 
 void add_totals_section(std::string& page, const html_report_data& data) {
@@ -480,7 +490,7 @@ void add_totals_section(std::string& page, const html_report_data& data) {
             "<p class=\"note\">No row of the tariff file prices the calls without a tariff: every cost on this "
             "page leaves them out, and they show as \xE2\x80\x9Cno tariff\xE2\x80\x9D.</p>\n");
     }
-    add(page, "</section>\n");
+    add(page, odd_calls_html(data) + "</section>\n");
 }
 
 // ---- Years and months -------------------------------------------------------------------------
@@ -824,7 +834,9 @@ void add_calls_head(std::string& page, const html_report_data& data) {
             add_call_table(page, "longest-calls", "The longest calls, the longest first", data.longest, data.currency);
             break;
         case html_call_listing::streamed_by_month:
-            add(page, "<p class=\"note\">Every call of the period, in the order of the log, a month at a time.</p>\n");
+            add(page,
+                "<p class=\"note\">Every call of the period, a month at a time in date order, the calls of a month in "
+                "the order of the log.</p>\n");
             break;
         case html_call_listing::none:
             add(page, "<p class=\"note\">The calls are left out of this page (<code>--html-calls=none</code>); " +
@@ -855,7 +867,10 @@ void add_footer(std::string& page, const html_report_data& data) {
     const html_origin& origin = data.origin;
     add(page, "</main>\n<footer id=\"about\"><p>Written by KORVEN " + escaped(origin.version) + " on " +
                   escaped(origin.written_at) + " from the usage log <span class=\"file\">" + escaped(origin.log_name) +
-                  "</span>");
+                  "</span>" +
+                  (origin.tariff_name.empty()
+                       ? std::string(" without a tariff file")
+                       : " and the tariff file <span class=\"file\">" + escaped(origin.tariff_name) + "</span>"));
     if (!origin.log_first_date.empty()) {
         add(page, ", whose calls run from " + escaped(origin.log_first_date) + " to " + escaped(origin.log_last_date));
     }
@@ -878,7 +893,7 @@ void escape_html(std::string& page, std::string_view text) {
             case '\n': page += c; break;
             default:
                 // Control characters are not allowed in an HTML text; they would also be invisible.
-                if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+                if (is_control_byte(c)) {
                     page += replacement_character;
                 } else {
                     page += c;
@@ -888,7 +903,7 @@ void escape_html(std::string& page, std::string_view text) {
 }
 
 std::string page_money_text(const money& sum, std::string_view currency) {
-    std::string text = grouped_money(money_text(sum));
+    std::string text = grouped(money_text(sum));
     if (!currency.empty()) {
         text += ' ';
         text += currency;
@@ -953,17 +968,24 @@ std::string render_html_report(const html_report_data& data) {
     return page.head + page.tail;
 }
 
-void stream_html_call(std::string& out, html_call_stream& stream, const html_call& call, std::string_view currency) {
-    std::string group = call.dated ? call.date.substr(0, 7) : undated_word;
+std::string html_call_row(const html_call& call, std::string_view currency) {
+    std::string row;
+    add_call_row(row, call, currency);
+    return row;
+}
+
+std::string html_call_group(const html_call& call) { return call.dated ? call.date.substr(0, 7) : undated_word; }
+
+void stream_html_call(std::string& out, html_call_stream& stream, const std::string& group, std::string_view row) {
     if (!stream.open || group != stream.group) {
         end_html_call_stream(out, stream);
         add(out, "<details class=\"month-calls\"><summary>" + escaped(group) + "</summary>\n");
-        std::string id = formatted("calls-from-%ld", stream.calls + 1);  // a month may come back in a log
+        std::string id = formatted("calls-from-%ld", stream.calls + 1);
         open_table(out, id.c_str(), "calls stack", "The calls of " + escaped(group), call_columns());
         stream.group = group;
         stream.open = true;
     }
-    add_call_row(out, call, currency);
+    add(out, row);
     ++stream.calls;
 }
 

@@ -59,7 +59,8 @@ using html_week_grid = std::array<std::array<totals, 24>, 7>;
 
 /// What the footer tells of where the page comes from.
 struct html_origin {
-    std::string log_name;        // the usage log's file name
+    std::string log_name;        // the usage log's file name, as it was read
+    std::string tariff_name;     // the tariff file's, as it was read; empty when none was
     std::string log_first_date;  // the first date of a call in the log, YYYY-MM-DD, or empty
     std::string log_last_date;   // the last one, or empty
     std::string version;         // the program's version
@@ -69,18 +70,20 @@ struct html_origin {
 
 /// Everything the page shows.
 struct html_report_data {
-    std::string period;                                // the period selected, as a text for the heading
-    std::string currency;                              // shown after every cost; empty for none
-    totals sums{};                                     // totals of the period
-    std::string first_date;                            // date of the period's first call, YYYY-MM-DD; empty without one
-    std::string last_date;                             // date of its last call
-    std::vector<html_dated_totals> months;             // every month of the span, in order
-    std::vector<html_dated_totals> days;               // every day of the span when it lies in one month; else empty
-    totals undated{};                                  // the calls whose date cannot be read
-    std::vector<html_system> systems;                  // every system, in any order
-    html_week_grid week{};                             // the dated calls by weekday and hour of their connect time
-    std::vector<html_prefix_count> unpriced_prefixes;  // the prefixes of the unpriced calls, in order
-    long unpriced_prefixes_not_kept = 0;               // unpriced calls of prefixes beyond those kept
+    std::string period;                     // the period selected, as a text for the heading
+    std::string currency;                   // shown after every cost; empty for none
+    totals sums{};                          // totals of the period
+    std::string first_date;                 // date of the period's first call, YYYY-MM-DD; empty without one
+    std::string last_date;                  // date of its last call
+    std::vector<html_dated_totals> months;  // every month of the span, in order
+    std::vector<html_dated_totals> days;    // every day of the span when it lies in one month; else empty
+    totals undated{};                       // the calls whose date cannot be read
+    std::vector<html_system> systems;       // every system, in any order
+    html_week_grid week{};                  // the dated calls by weekday and hour of their connect time
+    std::array<std::vector<html_prefix_count>, 4>
+        unpriced_prefixes;                           // by price_cause: the prefixes of most calls first
+    std::array<std::size_t, 4> prefixes_left_out{};  // by price_cause: the prefixes not named
+    long replaced_calls = 0;                         // calls a later connect replaced before completion
     html_call_listing listing = html_call_listing::every_call;
     std::vector<html_call> calls;    // every_call: the calls in log order
     std::vector<html_call> dearest;  // dearest_and_longest: the most expensive first
@@ -115,8 +118,11 @@ std::vector<html_system> rank_by_online_time(std::vector<html_system> systems);
 html_page render_html_page(const html_report_data& data);
 /// Both parts of the page in one text (nothing streamed between them).
 std::string render_html_report(const html_report_data& data);
-/// Appends a call's row to the streamed calls, opening a collapsed group when its month begins.
-void stream_html_call(std::string& out, html_call_stream& stream, const html_call& call, std::string_view currency);
+/// The row of a call in a table of calls, and the group it is streamed in: its month YYYY-MM, or "undated".
+std::string html_call_row(const html_call& call, std::string_view currency);
+std::string html_call_group(const html_call& call);
+/// Appends a row to the streamed calls, first opening a collapsed group when `group` is not the open one.
+void stream_html_call(std::string& out, html_call_stream& stream, const std::string& group, std::string_view row);
 /// Closes the streamed calls' last group.
 void end_html_call_stream(std::string& out, html_call_stream& stream);
 

@@ -26,8 +26,8 @@ constexpr char undated_label[] = "undated";
 constexpr char total_label[] = "Total";
 
 void print_line(const char* label, const totals& sums) {
-    print_out(line_format, label, sums.calls, duration_text_of(sums.online_seconds).c_str(),
-              money_text(sums.cost).c_str(), sums.downloads, sums.uploads);
+    print_out(line_format, label, sums.calls, duration_text_of(sums.online_seconds).text, money_text(sums.cost).c_str(),
+              sums.downloads, sums.uploads);
 }
 
 void print_year_line(const year_totals& year) {

@@ -47,7 +47,9 @@ void run_every_report(report_step step, const report_input& input) {
 
 }  // namespace
 
-void open_reports(const run_settings& settings) { run_every_report(report_step::open, {&settings, nullptr}); }
+void open_reports(const run_settings& settings, const char* log_name) {
+    run_every_report(report_step::open, {&settings, nullptr, nullptr, log_name});
+}
 
 void report_call(const completed_call& call) { run_every_report(report_step::take_call, {nullptr, &call}); }
 

@@ -6,6 +6,7 @@
 
 #include "base/text_writer.h"
 #include "report/settings.h"
+#include "tariff/tariff.h"
 #include "timetext/calendar.h"
 
 namespace korven {
@@ -39,6 +40,17 @@ long count_transfers(const transfer_list& list);
 /// Releases every transfer and empties the list.
 void free_transfers(transfer_list& list);
 
+/// Where a call's online time came from: its online-time line, its hang-up or Telix's exit (counted
+/// from the connect time), or nowhere ("error").
+enum class time_origin { online_line, hangup, exit, none };
+
+/// The names the exports give the causes and the origins, in the order of their enums.
+inline constexpr const char* cause_names[] = {"priced", "no_row", "no_band", "no_time"};
+inline constexpr const char* origin_names[] = {"online_line", "hangup", "exit", "none"};
+
+/// An online time from this many hours on, taken from a hang-up or an exit, is likely a missing line.
+inline constexpr std::int32_t doubtful_hours = 12;
+
 /// A completed call as every report takes it; the texts are the call record's, valid during the hand-over.
 struct completed_call {
     const char* log_date;                  // the date as logged, YY-MM-DD (its first 8 bytes)
@@ -51,7 +63,10 @@ struct completed_call {
     const char* online;                    // online time as the call list shows it (or "error")
     std::int32_t online_seconds;           // online time in seconds ("error" counts 0)
     float cost;                            // the call's cost
-    bool priced;                           // a row of the tariff file priced it
+    price_cause cause;                     // a row of the tariff file priced it, or why none did
+    time_origin origin;                    // where its online time came from
+    bool doubtful_time;                    // doubtful_hours or more taken from a hang-up or an exit
+    bool repeat;                           // same date, time, number, name and online time as an earlier call
     long downloads;                        // number of downloads
     long uploads;                          // number of uploads
     const transfer_entry* first_download;  // the downloads in arrival order, or nullptr
@@ -65,10 +80,11 @@ inline constexpr char default_call_list_name[] = "KORVEN.TLC";
 struct log_facts {
     date_span dates;        // the dates of every call of the log that could be read, in the period or not
     long undated_left_out;  // calls left out of a limited period: their date cannot be read
+    long replaced_calls;    // calls that a later connect line replaced before they were completed
 };
 
-/// Opens every report the settings ask for, once the usage log is open and protected.
-void open_reports(const run_settings& settings);
+/// Opens every report the settings ask for, once the usage log is open (under `log_name`) and protected.
+void open_reports(const run_settings& settings, const char* log_name);
 /// Hands one completed call inside the period to every report.
 void report_call(const completed_call& call);
 /// Writes what the reports still hold and closes their files.

@@ -28,6 +28,7 @@ struct report_input {
     const run_settings* settings;    // at report_step::open, else nullptr
     const completed_call* call;      // at report_step::take_call, else nullptr
     const log_facts* log = nullptr;  // at report_step::close, else nullptr
+    const char* log_name = nullptr;  // at report_step::open: the usage log read, as opened
 };
 
 /// The entry point of each row: what the report does at a step.

@@ -52,6 +52,8 @@ struct run_settings {
     bool yearly;                 // --yearly: the year table after the run
     long top_count;              // --top=N: the N systems of most cost and of most online time; 0 for none
     system_order order;          // --sort=ORDER: the order of --systems and --top
+    bool skip_repeats;           // --skip-repeats: calls that repeat an earlier one exactly are left out
+    bool hangup_ends_call;       // --hangup-ends-call: a hang-up line completes the open call
 };
 
 }  // namespace korven

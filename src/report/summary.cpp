@@ -14,81 +14,77 @@
 #include "base/platform.h"
 #include "report/rows.h"
 #include "report/totals.h"
+#include "tariff/tariff.h"
 #include "tariff/tariff_check.h"
 
 namespace korven {
 
 namespace {
 
-// The prefixes of unpriced calls that the summary names, the most frequent first.
-constexpr std::size_t prefixes_named = 5;
-constexpr char no_time_text[] = "error";
 constexpr char no_prefix_text[] = "(none)";
-constexpr char standard_output_name[] = "-";
 
 struct summary_state {
-    bool wanted;                                     // the summary is to be printed
-    period dates;                                    // the period of the calls reported
-    int tariff_mistakes;                             // the tariff file's likely mistakes
-    totals sums;                                     // the calls reported
-    long unpriced_calls;                             // calls with an online time that no tariff row priced
-    std::map<std::string, long> unpriced_by_prefix;  // how many of them each prefix has
-    bool prefixes_lost;                              // memory ran out for a prefix: the counts are short
-    long error_time_calls;                           // calls whose online time is "error"
-    long undated_calls;                              // reported calls whose date cannot be read
-    log_facts log;                                   // what the log held beyond the period
-    std::string currency;                            // --currency, shown after the cost; empty without
+    bool wanted;                 // the summary is to be printed
+    period dates;                // the period of the calls reported
+    int tariff_mistakes;         // the tariff file's likely mistakes
+    totals sums;                 // the calls reported
+    unpriced_prefixes unpriced;  // the unpriced calls by cause and prefix
+    bool prefixes_lost;          // memory ran out for a prefix: the counts are short
+    long error_time_calls;       // calls whose online time is "error"
+    long undated_calls;          // reported calls whose date cannot be read
+    log_facts log;               // what the log held beyond the period
+    std::string currency;        // --currency, shown after the cost; empty without
+    const char* log_name;        // the usage log read
 };
 
 summary_state summary{};
 
 void take_call(const completed_call& call) {
     add_call(summary.sums, call);
-    summary.error_time_calls += std::strcmp(call.online, no_time_text) == 0 ? 1 : 0;
+    summary.error_time_calls += call.origin == time_origin::none ? 1 : 0;
     summary.undated_calls += call.date_known ? 0 : 1;
-    if (call.priced || call.online_seconds <= 0) {
-        return;
-    }
-    ++summary.unpriced_calls;
     try {
-        ++summary.unpriced_by_prefix[call.prefix[0] != '\0' ? call.prefix : no_prefix_text];
+        count_unpriced(summary.unpriced, call);
     } catch (const std::bad_alloc&) {
         summary.prefixes_lost = true;
     }
 }
 
-std::string period_words(const period& dates) {
-    if (!is_limited(dates)) {
-        return "the whole log";
-    }
-    if (dates.has_from && dates.has_to) {
-        return iso_date(dates.from) + " to " + iso_date(dates.to);
-    }
-    return dates.has_from ? "from " + iso_date(dates.from) : "up to " + iso_date(dates.to);
-}
-
-// The prefixes with the most unpriced calls, ties in the order of their names.
-std::vector<std::pair<std::string, long>> most_frequent_prefixes() {
-    std::vector<std::pair<std::string, long>> ranked(summary.unpriced_by_prefix.begin(),
-                                                     summary.unpriced_by_prefix.end());
-    std::size_t named = std::min(prefixes_named, ranked.size());
-    std::partial_sort(ranked.begin(), ranked.begin() + static_cast<std::ptrdiff_t>(named), ranked.end(),
-                      [](const auto& a, const auto& b) { return a.second > b.second; });
-    ranked.resize(named);
-    return ranked;
-}
-
+// The causes, each with the prefixes of the most calls.
 void print_unpriced() {
-    if (summary.unpriced_calls == 0) {
+    if (summary.sums.unpriced_calls == 0) {
         return;
     }
-    print_error(msg::summary_unpriced, summary.unpriced_calls);
-    try {
-        for (const auto& [prefix, calls] : most_frequent_prefixes()) {
-            print_error(msg::summary_unpriced_prefix, prefix.c_str(), calls);
+    print_error(msg::summary_unpriced, summary.sums.unpriced_calls);
+    for (auto cause : {price_cause::no_row, price_cause::no_band, price_cause::no_time}) {
+        auto at = static_cast<std::size_t>(cause);
+        if (summary.sums.unpriced_by_cause[at] == 0) {
+            continue;
         }
-    } catch (const std::bad_alloc&) {
-        summary.prefixes_lost = true;
+        print_error(msg::summary_causes[at], summary.sums.unpriced_by_cause[at]);
+        std::size_t left_out = 0;
+        try {
+            for (const auto& [prefix, calls] : most_frequent(summary.unpriced.of_cause[at], prefixes_named, left_out)) {
+                print_error(msg::summary_unpriced_prefix, prefix.empty() ? no_prefix_text : prefix.c_str(), calls);
+            }
+        } catch (const std::bad_alloc&) {
+            summary.prefixes_lost = true;
+        }
+        if (left_out > 0) {
+            print_error(msg::summary_more_prefixes, static_cast<long>(left_out));
+        }
+    }
+}
+
+// What is odd in the log, with what to do about it.
+void print_odd_calls() {
+    const std::pair<const char*, long> odd[] = {{msg::summary_doubtful_times, summary.sums.doubtful_times},
+                                                {msg::summary_repeats, summary.sums.repeats},
+                                                {msg::summary_replaced, summary.log.replaced_calls}};
+    for (const auto& [message, count] : odd) {
+        if (count > 0) {
+            print_error(message, count);
+        }
     }
 }
 
@@ -109,12 +105,16 @@ std::string cost_with_currency() {
 
 void print_summary() {
     print_error(msg::summary_heading);
-    print_error(msg::summary_calls, period_words(summary.dates).c_str(), summary.sums.calls,
-                duration_text_of(summary.sums.online_seconds).c_str(), cost_with_currency().c_str());
+    print_error(msg::summary_read, summary.log_name,
+                tariffs.file_name != nullptr ? "the tariff file " : "no tariff file",
+                tariffs.file_name != nullptr ? tariffs.file_name : "");
+    print_error(msg::summary_calls, period_text(summary.dates).c_str(), summary.sums.calls,
+                duration_text_of(summary.sums.online_seconds).text, cost_with_currency().c_str());
     print_unpriced();
     if (summary.error_time_calls > 0) {
         print_error(msg::summary_error_time, summary.error_time_calls);
     }
+    print_odd_calls();
     if (summary.tariff_mistakes > 0) {
         print_error(msg::summary_tariff_mistakes, summary.tariff_mistakes);
     }
@@ -137,6 +137,7 @@ void summary_report(report_step step, const report_input& input) {
             // Said where a user reads it, or wherever it is asked for.
             summary.wanted = input.settings->summary || is_terminal(standard_stream::error);
             summary.dates = input.settings->dates;
+            summary.log_name = input.log_name;
             summary.tariff_mistakes = summary.wanted ? count_tariff_mistakes(input.settings->tariff_path) : 0;
             summary.currency = input.settings->currency != nullptr ? input.settings->currency : "";
             break;

@@ -80,7 +80,7 @@ void print_table(system_order order) {
         }
         const totals& sums = system.sums->sums;
         print_out(line_format, name_column(*system.name).c_str(), sums.calls,
-                  duration_text_of(sums.online_seconds).c_str(), money_text(sums.cost).c_str(), share_of(sums, order));
+                  duration_text_of(sums.online_seconds).text, money_text(sums.cost).c_str(), share_of(sums, order));
     }
     print_out(end_of_table);
 }

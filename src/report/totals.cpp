@@ -1,5 +1,6 @@
 #include "report/totals.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
@@ -93,7 +94,10 @@ void add_call(totals& sum, const completed_call& call) {
     add_cost(sum.cost, call.cost);
     sum.downloads += call.downloads;
     sum.uploads += call.uploads;
-    sum.unpriced_calls += call.priced ? 0 : 1;
+    sum.unpriced_calls += call.cause == price_cause::priced ? 0 : 1;
+    sum.unpriced_by_cause[static_cast<int>(call.cause)] += call.cause == price_cause::priced ? 0 : 1;
+    sum.repeats += call.repeat ? 1 : 0;
+    sum.doubtful_times += call.doubtful_time ? 1 : 0;
 }
 
 void add_totals(totals& sum, const totals& part) {
@@ -103,16 +107,27 @@ void add_totals(totals& sum, const totals& part) {
     sum.downloads += part.downloads;
     sum.uploads += part.uploads;
     sum.unpriced_calls += part.unpriced_calls;
+    for (std::size_t cause = 0; cause < std::size(sum.unpriced_by_cause); ++cause) {
+        sum.unpriced_by_cause[cause] += part.unpriced_by_cause[cause];
+    }
+    sum.repeats += part.repeats;
+    sum.doubtful_times += part.doubtful_times;
 }
 
-std::string duration_text_of(std::int64_t seconds) {
-    const char* sign = seconds < 0 ? "-" : "";
-    std::uint64_t magnitude =
-        seconds < 0 ? 0 - static_cast<std::uint64_t>(seconds) : static_cast<std::uint64_t>(seconds);
-    char text[40];
-    std::snprintf(text, sizeof text, "%s%02" PRIu64 ":%02" PRIu64 ":%02" PRIu64, sign, magnitude / 3600,
-                  magnitude % 3600 / 60, magnitude % 60);
-    return text;
+void count_unpriced(unpriced_prefixes& counts, const completed_call& call) {
+    if (call.cause != price_cause::priced) {
+        ++counts.of_cause[static_cast<int>(call.cause)][call.prefix];
+    }
+}
+
+std::vector<std::pair<std::string, long>> most_frequent(const std::map<std::string, long>& counts, std::size_t most,
+                                                        std::size_t& left_out) {
+    std::vector<std::pair<std::string, long>> ranked(counts.begin(), counts.end());
+    // Stable, from name order: prefixes of equal counts stay in name order.
+    std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+    left_out = ranked.size() - std::min(most, ranked.size());
+    ranked.resize(ranked.size() - left_out);
+    return ranked;
 }
 
 void add_to_month(totals_by_month& by_month, const completed_call& call) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "report/reports.h"
+#include "timetext/timetext.h"
 
 namespace korven {
 
@@ -41,19 +42,32 @@ std::string cost_text(float cost);
 
 /// The totals of some calls.
 struct totals {
-    long calls;                   // completed calls
-    std::int64_t online_seconds;  // their online time
-    money cost;                   // their cost
-    long downloads;               // their downloads
-    long uploads;                 // their uploads
-    long unpriced_calls;          // calls that no row of the tariff file priced
+    long calls;                      // completed calls
+    std::int64_t online_seconds;     // their online time
+    money cost;                      // their cost
+    long downloads;                  // their downloads
+    long uploads;                    // their uploads
+    long unpriced_calls;             // calls that no row of the tariff file priced
+    long unpriced_by_cause[4] = {};  // those by price_cause (the first, priced, stays 0)
+    long repeats = 0;                // calls that repeat an earlier call exactly
+    long doubtful_times = 0;         // calls whose online time is doubtful (completed_call::doubtful_time)
 };
 
 /// Adds one completed call, or other totals.
 void add_call(totals& sum, const completed_call& call);
 void add_totals(totals& sum, const totals& part);
-/// HH:MM:SS with as many hour digits as the total needs, "-" in front of a negative one.
-std::string duration_text_of(std::int64_t seconds);
+
+/// The unpriced calls of each cause (by price_cause) by dialling prefix, "" for a number without one.
+struct unpriced_prefixes {
+    std::map<std::string, long> of_cause[4];
+};
+/// Counts an unpriced call under its cause and prefix; a priced one is not counted.
+void count_unpriced(unpriced_prefixes& counts, const completed_call& call);
+/// The `most` prefixes with the most calls, ties in name order; `left_out` gets how many others there are.
+std::vector<std::pair<std::string, long>> most_frequent(const std::map<std::string, long>& counts, std::size_t most,
+                                                        std::size_t& left_out);
+/// How many of the prefixes of a cause the summary and the page name.
+inline constexpr std::size_t prefixes_named = 20;
 
 /// The totals of one month; year and month 0 for the calls whose date cannot be read.
 struct month_totals {

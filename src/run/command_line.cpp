@@ -185,6 +185,9 @@ const option_row option_table[] = {
     {"--top", number, &run_settings::top_count, "N",
      "the N systems of most cost and of most online time after the run"},
     {"--sort", choice, &run_settings::order, "cost|time|calls|name", "the order of --systems and --top"},
+    {"--skip-repeats", word, &run_settings::skip_repeats, "", "leave out every call that repeats an earlier one"},
+    {"--hangup-ends-call", word, &run_settings::hangup_ends_call, "",
+     "a hang-up line completes the call, for logs without online-time lines"},
 };
 
 // An argument that is meant as a long option: two hyphens and a letter.

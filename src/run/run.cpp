@@ -50,7 +50,11 @@ exit_status run_once(int argument_count, const char* const* arguments) {
     }
     load_tariffs(settings.tariff_path);
     exit_status status = status_no_usage_log;
-    if (analyse_log(settings)) {
+    log_outcome outcome = analyse_log(settings);
+    if (outcome == log_outcome::not_a_log) {
+        abandon_temporary_files();  // every report keeps what it held
+        status = status_report_lost;
+    } else if (outcome == log_outcome::read) {
         commit_reports();  // every report complete takes its place together, at the very end
         print_out(msg::done);
         note_console_errors();

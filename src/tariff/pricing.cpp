@@ -108,21 +108,19 @@ int in_time_band(const char* connect_time, const char* band_start, const char* b
 
 tariff_entry* price_call(tariff_entry* list, const char* prefix, const char* connect_time, const char* online) {
     tariffs.call_cost = 0.0f;
-    tariffs.call_priced = false;
-    if (list == nullptr || prefix == nullptr) {
+    tariffs.call_cause = price_cause::no_row;
+    auto rows = prefix != nullptr ? tariffs.rows_by_prefix.find(prefix) : tariffs.rows_by_prefix.end();
+    if (list == nullptr || rows == tariffs.rows_by_prefix.end()) {
         return list;
     }
-    auto rows = tariffs.rows_by_prefix.find(prefix);
-    if (rows == tariffs.rows_by_prefix.end()) {
-        return list;
-    }
+    tariffs.call_cause = price_cause::no_band;
     // The bands were read with their rows; the connect time is read once here. Reading the three
     // texts for every row tried took 4 % of a run.
     std::int32_t time = band_clock_value(connect_time);
     for (const tariff_entry* row = rows->second.first; row != nullptr; row = row->next_of_prefix) {
         if (in_band(time, row->start_clock, row->end_clock)) {
             tariffs.call_cost = cost_with_row(*row, online);
-            tariffs.call_priced = true;
+            tariffs.call_cause = price_cause::priced;
             break;
         }
     }

@@ -67,12 +67,17 @@ struct prefix_rows {
 using prefix_index =
     std::map<const char*, prefix_rows, prefix_order, record_allocator<std::pair<const char* const, prefix_rows>>>;
 
+/// Whether a row priced a call and, when none did, why: no row has its prefix, the rows of its prefix
+/// leave its connect minute out, or it has no usable online time ("error", set where the call completes).
+enum class price_cause { priced, no_row, no_band, no_time };
+
 struct tariff_state {
     tariff_entry* tariff_list;    // the rows in file order
     tariff_entry* last_row;       // the tail of tariff_list, so that appending does not walk it
     prefix_index rows_by_prefix;  // the rows of tariff_list found by their prefix
     float call_cost;              // cost of the call priced last
-    bool call_priced;             // a row of the file priced the call priced last
+    price_cause call_cause;       // whether a row priced the call priced last, or why none did
+    const char* file_name;        // the tariff file read, as opened; nullptr when none could be
 };
 
 extern tariff_state tariffs;
@@ -99,7 +104,7 @@ float read_tariff_number(const char* field, std::size_t* used);
 tariff_entry* append_tariff(tariff_entry* list, const char* prefix, const char* band_start, const char* band_end,
                             float first_minutes, float first_rate, float unit_minutes, float unit_price);
 /// Sets call_cost from the first row of `list`, which is tariff_list, whose prefix and band fit the
-/// call (0 when none does), and call_priced to whether one does; returns `list`. The rows are found
+/// call (0 when none does), and call_cause to whether one does or why none does; returns `list`. The rows are found
 /// through rows_by_prefix.
 tariff_entry* price_call(tariff_entry* list, const char* prefix, const char* connect_time, const char* online);
 /// 0 when the connect time lies in the band, -1 when it does not.

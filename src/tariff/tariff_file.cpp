@@ -272,6 +272,7 @@ void load_tariffs(const char* tariff_path) {
         return;
     }
     protect_tariff_file(file);
+    tariffs.file_name = file.name;
     char line[tariff_line_size];
     for (tariff_line_number line_number = 1; read_tariff_text_line(file, line); ++line_number) {
         read_tariff_line(line, line_number);

@@ -114,4 +114,13 @@ bool in_period(const period& dates, const calendar_date& date) {
     return (!dates.has_from || dates.from <= date) && (!dates.has_to || date <= dates.to);
 }
 
+std::string period_text(const period& dates) {
+    if (dates.has_from && dates.has_to) {
+        return iso_date(dates.from) + " to " + iso_date(dates.to);
+    }
+    return dates.has_from ? "from " + iso_date(dates.from)
+           : dates.has_to ? "up to " + iso_date(dates.to)
+                          : "the whole log";
+}
+
 }  // namespace korven

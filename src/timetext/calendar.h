@@ -54,4 +54,6 @@ std::string iso_date(const calendar_date& date);
 bool is_limited(const period& dates);
 /// Whether the date lies in the period.
 bool in_period(const period& dates, const calendar_date& date);
+/// The period in words: "the whole log", "from 1991-01-01", "up to 1991-12-31" or "1991-01-01 to 1991-12-31".
+std::string period_text(const period& dates);
 }  // namespace korven

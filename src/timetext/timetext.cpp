@@ -84,19 +84,23 @@ seconds_count parse_clock_text(const char* text) {
     return saturate(total);
 }
 
-duration_text format_duration(seconds_count seconds) {
+duration_text format_duration(seconds_count seconds) { return duration_text_of(seconds < 0 ? 0 : seconds); }
+
+duration_text duration_text_of(std::int64_t seconds) {
     duration_text result{};
-    if (seconds < 0) {
-        seconds = 0;
-    }
     // What "%02d:%02d:%02d" writes, put together by hand: every completed call needs one.
     char* out = result.text;
-    int hours = seconds / 3600;
+    if (seconds < 0) {
+        *out++ = '-';
+    }
+    std::uint64_t magnitude =
+        seconds < 0 ? 0 - static_cast<std::uint64_t>(seconds) : static_cast<std::uint64_t>(seconds);
+    std::uint64_t hours = magnitude / 3600;
     if (hours < 10) {
         *out++ = '0';
     }
     out = std::to_chars(out, result.text + sizeof result.text, hours).ptr;
-    for (int part : {seconds % 3600 / 60, seconds % 60}) {
+    for (auto part : {magnitude % 3600 / 60, magnitude % 60}) {
         *out++ = ':';
         *out++ = static_cast<char>('0' + part / 10);
         *out++ = static_cast<char>('0' + part % 10);

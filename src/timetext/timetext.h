@@ -13,7 +13,7 @@ inline constexpr seconds_count seconds_per_day = 86400;
 
 /// A duration text, HH:MM:SS with as many hour digits as needed.
 struct duration_text {
-    char text[16];  // at most 12 characters: the largest count has six hour digits
+    char text[24];  // at most 23 characters: a sign and the 16 hour digits of the largest 64-bit count
 };
 
 /// Reads up to three ":"-separated fields as hours, minutes and seconds; missing ones count 0.
@@ -21,6 +21,8 @@ struct duration_text {
 seconds_count parse_clock_text(const char* text);
 /// HH:MM:SS with two digits at least in each field; a negative count gives 00:00:00.
 duration_text format_duration(seconds_count seconds);
+/// HH:MM:SS likewise for a total of any size, with "-" in front of a negative one.
+duration_text duration_text_of(std::int64_t seconds);
 /// The duration from `start` to `end`; an end before the start means the call ran past midnight.
 /// The result always fits eight characters.
 duration_text elapsed_between(const char* end, const char* start);

@@ -1,4 +1,5 @@
 // Whatever the files hold, a run ends well and its reports keep their layout.
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <map>
@@ -112,6 +113,16 @@ TEST(HostileInput, EveryTruncationOfTheExampleLog) {
         SCOPED_TRACE("the first " + std::to_string(length) + " bytes");
         std::string prefix = log.substr(0, length);
         auto result = run_korven({"/PKORVEN.USE"}, {{"TELIX.USE", prefix}, {"KORVEN.PAY", tariffs}});
+        bool holds_marker = std::ranges::any_of(testing_support::markers_in_order, [&](const char* marker) {
+            return prefix.find(marker) != std::string::npos;
+        });
+        if (!prefix.empty() && !holds_marker) {
+            // Too short to show a single line of a usage log: refused, and nothing is written.
+            EXPECT_EQ(1, result.status);
+            EXPECT_TRUE(result.err.starts_with("\nRefusing the usage log TELIX.USE:")) << result.err;
+            EXPECT_EQ(0u, result.files.count("KORVEN.TLC"));
+            continue;
+        }
         EXPECT_EQ("", result.err);
         expect_well_formed(result, prefix);
         if (HasFailure()) {

@@ -87,8 +87,8 @@ depended=$(printf '%s\n' "$depends" | tr ',|' '\n\n' | sed -E 's/^ *//; s/[ (].*
 for library in libc6 libstdc++6; do
   grep -qxF "$library" <<<"$depended" || fail "Depends (\"$depends\") does not name $library"
 done
-# Nothing beyond the C and C++ run-time libraries.
-extra=$(grep -vxE 'libc6|libstdc\+\+6|libgcc-s1' <<<"$depended" || true)
+# Nothing beyond the C and C++ run-time libraries and zlib, which reads gzip'd logs.
+extra=$(grep -vxE 'libc6|libstdc\+\+6|libgcc-s1|zlib1g' <<<"$depended" || true)
 [ -z "$extra" ] || fail "Depends names more than the run-time libraries: $extra"
 
 # The file list: every file below /usr, nothing outside it.

@@ -65,7 +65,7 @@ html_report_data three_months() {
     data.last_date = "1992-01-02";
     data.systems = {{" Harbour", "020-1", figures(2, 1500, 135)}, {" Isar", "089-1", figures(1, 1200, 120)}};
     data.week[3][19] = figures(3, 2700, 255);
-    data.origin = {"TELIX.USE", "1991-11-14", "1992-01-02", "1.0.0", "2024-01-01 12:00", "KORVEN.TLC"};
+    data.origin = {"TELIX.USE", "KORVEN.PAY", "1991-11-14", "1992-01-02", "1.0.0", "2024-01-01 12:00", "KORVEN.TLC"};
     return data;
 }
 
@@ -128,8 +128,9 @@ TEST(HtmlReport, EveryTextOfTheLogStaysTextWhereverThePageShowsIt) {
     data.calls = {{hostile, false, hostile, hostile, hostile, hostile, figures(1, 60, 5)}};
     data.systems = {{hostile, hostile, figures(1, 60, 5)}};
     data.origin.log_name = hostile;
-    data.unpriced_prefixes = {{hostile, 1}};
+    data.unpriced_prefixes[1] = {{hostile, 1}};
     data.sums.unpriced_calls = 1;
+    data.sums.unpriced_by_cause[1] = 1;
     std::string page = render_html_report(data);
     EXPECT_EQ(std::string::npos, page.find("<b "));
     // Title and heading; the footer's period and log name; the call's date, time, number, system,
@@ -279,7 +280,8 @@ TEST(HtmlReport, TotalsAndTablesShowGroupedFiguresLongTimesInHoursAndUnpricedCal
     data.sums.cost = cents(123456789);
     data.sums.online_seconds = 24260 * 3600 + 30 * 60 + 49;
     data.sums.unpriced_calls = 3;
-    data.unpriced_prefixes = {{"0041-", 2}, {"", 1}};
+    data.unpriced_prefixes[1] = {{"0041-", 2}, {"", 1}};
+    data.sums.unpriced_by_cause[1] = 3;
     data.undated = {1, 30, cents(7), 0, 1, 0};
     data.calls[1].sums = {1, 1200, cents(0), 1, 0, 1};
     data.systems[1].sums.unpriced_calls = 1;
@@ -287,8 +289,10 @@ TEST(HtmlReport, TotalsAndTablesShowGroupedFiguresLongTimesInHoursAndUnpricedCal
     EXPECT_NE(std::string::npos, page.find("id=\"total-cost\">1" + thin + "234" + thin + "567.89<"));
     EXPECT_NE(std::string::npos,
               page.find("id=\"total-online\"><span title=\"24260:30:49\">24" + thin + "260 h 30 min</span><"));
-    EXPECT_NE(std::string::npos,
-              page.find("id=\"total-unpriced\">3<small class=\"prefixes\">0041- (2), no prefix (1)"));
+    EXPECT_NE(
+        std::string::npos,
+        page.find(
+            "id=\"total-unpriced\">3<small class=\"prefixes\">no row for their prefix, 3: 0041- (2), no prefix (1)"));
     std::string years = between(page, "<table id=\"year-table\"", "</table>");
     EXPECT_NE(std::string::npos, years.find(">undated</th>"));
     EXPECT_EQ(std::string::npos, page.find("no date"));
@@ -359,6 +363,20 @@ TEST(HtmlReport, TheWeekGridHasACellPerHourWithItsFiguresAsTitleAndATable) {
     EXPECT_NE(std::string::npos, page.find("1 calls are in no cell"));
 }
 
+TEST(HtmlReport, AHeatCellsShadeIsRoundedUp) {
+    // Of 3 calls at most in an hour: 3 calls are the darkest of four shades, 2 the third, 1 the second.
+    html_report_data data = three_months();
+    data.week = {};
+    data.week[0][9] = figures(3, 600, 30);
+    data.week[1][9] = figures(2, 600, 20);
+    data.week[2][9] = figures(1, 600, 10);
+    std::string calls = between(render_html_report(data), "<svg id=\"calls-heat\"", "</svg>");
+    for (const char* cell : {"cell l4", "cell l3", "cell l2"}) {
+        EXPECT_EQ(1u, count_of(calls, std::string("<rect class=\"") + cell + "\"")) << cell;
+    }
+    EXPECT_EQ(165u, count_of(calls, "<rect class=\"cell l0\""));
+}
+
 TEST(HtmlReport, TheCallsListedFollowTheListing) {
     html_report_data data = three_months();
     data.dearest = {data.calls[1]};
@@ -384,7 +402,7 @@ TEST(HtmlReport, TheCallsListedFollowTheListing) {
     undated.date = "\xE2\x80\xA6";
     undated.dated = false;
     for (const html_call& listed : {data.calls[0], data.calls[1], data.calls[2], undated}) {
-        stream_html_call(streamed, stream, listed, "");
+        stream_html_call(streamed, stream, html_call_group(listed), html_call_row(listed, ""));
     }
     end_html_call_stream(streamed, stream);
     EXPECT_EQ(3u, count_of(streamed, "<details class=\"month-calls\">"));
@@ -508,7 +526,10 @@ TEST(HtmlRun, UndatedAndUnpricedCallsAreCountedAsSuch) {
     EXPECT_NE(std::string::npos, page.find("id=\"last-date\">1992-01-02<"));
     EXPECT_NE(std::string::npos, page.find(">undated</th>"));
     // The call to 089- and the one without a number are unpriced; the 020- one costs 11 minutes.
-    EXPECT_NE(std::string::npos, page.find("id=\"total-unpriced\">2<small class=\"prefixes\">no prefix (1), 089- (1)"));
+    EXPECT_NE(
+        std::string::npos,
+        page.find(
+            "id=\"total-unpriced\">2<small class=\"prefixes\">no row for their prefix, 2: no prefix (1), 089- (1)"));
     EXPECT_NE(std::string::npos, page.find("id=\"total-cost\">1.10<"));
     EXPECT_EQ(2u, count_of(between(page, "<table id=\"call-table\"", "</table>"), ">no tariff</td>"));
 }
@@ -554,6 +575,41 @@ TEST(HtmlRun, TheCallTableIsWholeUpToTwoThousandCallsThenTheDearestAndLongest) {
             EXPECT_EQ(static_cast<std::size_t>((c.calls + 27) / 28), count_of(page, "<details class=\"month-calls\">"));
         }
     }
+}
+
+TEST(HtmlRun, EveryCallIsGroupedByMonthInDateOrderWhateverTheLogsOrder) {
+    // Months out of order and coming back: 1992-01, 1991-11, 1992-01 again, an undated call, 1991-12.
+    std::string log;
+    for (const char* date : {"92-01-02", "91-11-14", "92-01-05", "9x-01-01", "91-12-24"}) {
+        log += testing_support::one_call_session(date, std::string(" BBS ") + date);
+    }
+    auto result = run_korven({"--html=calls.html", "--html-calls=all"}, {{"TELIX.USE", log}, {"KORVEN.PAY", tariff}});
+    EXPECT_EQ(0, result.status);
+    const std::string& page = result.files["calls.html"];
+    EXPECT_EQ(4u, count_of(page, "<details class=\"month-calls\">"));
+    std::size_t at = 0;
+    for (const char* group : {"1991-11", "1991-12", "1992-01", "undated"}) {
+        SCOPED_TRACE(group);
+        std::size_t found = page.find(std::string("<summary>") + group + "</summary>");
+        EXPECT_NE(std::string::npos, found);
+        EXPECT_LT(at, found);
+        at = found;
+    }
+    // Within a month, the log's order.
+    ASSERT_NE(std::string::npos, page.find("BBS 92-01-05<"));
+    EXPECT_LT(page.find("BBS 92-01-02<"), page.find("BBS 92-01-05<"));
+}
+
+TEST(HtmlRun, TheFooterNamesTheFilesRead) {
+    // A path that cannot be opened: the default names are read, and the footer says so.
+    auto result = run_korven({"--html=calls.html", "/Umissing.use", "--tariffs=missing.pay"},
+                             {{"TELIX.USE", two_month_log}, {"KORVEN.PAY", tariff}});
+    const std::string& page = result.files["calls.html"];
+    EXPECT_NE(std::string::npos, page.find("from the usage log <span class=\"file\">TELIX.USE</span> and the tariff "
+                                           "file <span class=\"file\">KORVEN.PAY</span>,"))
+        << page.substr(page.find("<footer"));
+    auto untariffed = run_korven({"--html=calls.html"}, {{"TELIX.USE", two_month_log}});
+    EXPECT_NE(std::string::npos, untariffed.files["calls.html"].find("TELIX.USE</span> without a tariff file,"));
 }
 
 TEST(HtmlRun, TheNewOptionsRefuseWhatTheyCannotTake) {

@@ -11,6 +11,7 @@
 
 #include "support/program_run.h"
 #include "support/scratch_folder.h"
+#include "support/usage_log.h"
 #include "support/whole_file.h"
 #include "support/whole_run.h"
 
@@ -52,10 +53,14 @@ const std::map<std::string, std::string> inputs = {{"TELIX.USE", log_text}, {"KO
 
 const std::string whole_log_summary =
     "\nSummary of the run"
+    "\n  Read: the usage log TELIX.USE, the tariff file KORVEN.PAY"
     "\n  Calls reported (the whole log): 5, online 00:18:00, cost 2.75"
-    "\n  Calls with an online time that cost nothing, as no tariff row matches their prefix: 3"
-    "\n    089-: 2"
-    "\n    0049-: 1"
+    "\n  Calls that no tariff row priced, so they cost nothing: 4"
+    "\n    no row for their prefix: 3"
+    "\n      089-: 2"
+    "\n      0049-: 1"
+    "\n    no usable online time (error): 1"
+    "\n      030-: 1"
     "\n  Calls with the online time error: 1"
     "\n  Likely mistakes in the tariff file: 2; run korven --check-tariffs"
     "\n  Calls whose date cannot be read: 1"
@@ -89,6 +94,7 @@ TEST(Summary, APeriodWithoutCallsNamesTheDatesOfTheLog) {
     EXPECT_EQ(0, result.status);
     EXPECT_EQ(
         "\nSummary of the run"
+        "\n  Read: the usage log TELIX.USE, the tariff file KORVEN.PAY"
         "\n  Calls reported (from 2095-01-01): 0, online 00:00:00, cost 0.00"
         "\n  Likely mistakes in the tariff file: 2; run korven --check-tariffs"
         "\n  Calls whose date cannot be read: 1"
@@ -133,12 +139,71 @@ TEST(Summary, ControlBytesFromTheLogReachATerminalOnlyAsCarets) {
     EXPECT_EQ(0, shown.status);
     EXPECT_EQ(std::string::npos, shown.out.find('\x1b')) << shown.out;
     EXPECT_EQ(std::string::npos, shown.out.find('\x07')) << shown.out;
-    EXPECT_NE(std::string::npos, shown.out.find("\n    0^[]0;x^G7-: 1")) << shown.out;
+    EXPECT_NE(std::string::npos, shown.out.find("\n      0^[]0;x^G7-: 1")) << shown.out;
     // Off the terminal the summary keeps the log's own bytes.
     auto result = run_korven({"--summary"}, {{"TELIX.USE", testing_support::read_file(folder / "TELIX.USE")}});
-    EXPECT_NE(std::string::npos, result.err.find("\n    0\x1b]0;x\x07"
+    EXPECT_NE(std::string::npos, result.err.find("\n      0\x1b]0;x\x07"
                                                  "7-: 1"))
         << result.err;
+}
+
+TEST(Summary, NamesTwentyPrefixesOfACauseTheMostCallsFirstEqualOnesByName) {
+    // 25 prefixes of one unpriced call each, given in the reverse of their name order, and one of three.
+    std::string log;
+    auto call = [&log](const std::string& phone) {
+        log += testing_support::log_line("91-11-14", "19:00:00", "At phone # " + phone);
+        log += testing_support::log_line("91-11-14", "19:00:00", "Connected with : BBS " + phone);
+        log += testing_support::log_line("91-11-14", "19:10:00", "Elapsed time online 00:10:00");
+    };
+    for (int prefix = 124; prefix >= 100; --prefix) {
+        call("0" + std::to_string(prefix) + "-55");
+    }
+    for (int i = 0; i < 3; ++i) {
+        call("0999-55");
+    }
+    auto result = run_korven({"--summary"}, {{"TELIX.USE", log}, {"KORVEN.PAY", tariffs}});
+    std::string expected = "\n    no row for their prefix: 28\n      0999-: 3";
+    for (int prefix = 100; prefix < 119; ++prefix) {
+        expected += "\n      0" + std::to_string(prefix) + "-: 1";
+    }
+    expected += "\n      and 6 more: korven --check-tariffs lists them\n";
+    EXPECT_NE(std::string::npos, result.err.find(expected)) << result.err;
+}
+
+TEST(Summary, TellsTheCallsWithoutABandApartFromThoseWithoutARow) {
+    // 020- is priced all day, 0031- only by day: its call at night has rows, but none for its minute.
+    const std::string night_log =
+        "91-11-14 21:00:00 At phone # 0031-20-665\n"
+        "91-11-14 21:00:00 Connected with : Dutch Connection\n"
+        "91-11-14 21:05:00 Elapsed time online 00:05:00\n";
+    auto result =
+        run_korven({"--summary"}, {{"TELIX.USE", night_log}, {"KORVEN.PAY", "0031- 08:00 18:00 1 0.5 1 0.5\n"}});
+    EXPECT_NE(std::string::npos, result.err.find("\n  Calls that no tariff row priced, so they cost nothing: 1"
+                                                 "\n    rows for their prefix, but none for their connect time: 1"
+                                                 "\n      0031-: 1\n"))
+        << result.err;
+}
+
+TEST(Summary, NamesTheFilesRead) {
+    struct {
+        std::vector<std::string> arguments;
+        std::map<std::string, std::string> files;
+        const char* read;
+    } cases[] = {
+        {{"--summary"}, inputs, "\n  Read: the usage log TELIX.USE, the tariff file KORVEN.PAY\n"},
+        {{"--summary", "/Umissing.use", "--tariffs=missing.pay"},
+         inputs,
+         "\n  Read: the usage log TELIX.USE, the tariff file KORVEN.PAY\n"},
+        {{"--summary", "/Uother.use", "--tariffs=rates.pay"},
+         {{"other.use", log_text}, {"rates.pay", tariffs}},
+         "\n  Read: the usage log other.use, the tariff file rates.pay\n"},
+        {{"--summary"}, {{"TELIX.USE", log_text}}, "\n  Read: the usage log TELIX.USE, no tariff file\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.back());
+        auto result = run_korven(c.arguments, c.files);
+        EXPECT_NE(std::string::npos, result.err.find(c.read)) << result.err;
+    }
 }
 
 }  // namespace

@@ -31,7 +31,7 @@ completed_call call_of(const char* log_date, std::int32_t seconds, float cost, l
     call.date_known = read_log_date(log_date, call.date);
     call.online_seconds = seconds;
     call.cost = cost;
-    call.priced = priced;
+    call.cause = priced ? price_cause::priced : price_cause::no_row;
     call.downloads = downloads;
     call.uploads = uploads;
     return call;
@@ -175,12 +175,17 @@ TEST(Money, DurationsOfTotalsKeepEveryHourDigitAndTheirSign) {
     struct {
         std::int64_t seconds;
         const char* text;
-    } cases[] = {{0, "00:00:00"},    {59, "00:00:59"},
-                 {3725, "01:02:05"}, {100 * 3600 + 61, "100:01:01"},
-                 {-61, "-00:01:01"}, {std::int64_t{INT32_MAX} * 4, "2386092:56:28"}};
+    } cases[] = {{0, "00:00:00"},
+                 {59, "00:00:59"},
+                 {3725, "01:02:05"},
+                 {100 * 3600 + 61, "100:01:01"},
+                 {-61, "-00:01:01"},
+                 {std::int64_t{INT32_MAX} * 4, "2386092:56:28"},
+                 {INT64_MIN, "-2562047788015215:30:08"},
+                 {INT64_MAX, "2562047788015215:30:07"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(c.text, duration_text_of(c.seconds));
+        EXPECT_STREQ(c.text, duration_text_of(c.seconds).text);
     }
 }
 

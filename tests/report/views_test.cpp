@@ -78,19 +78,22 @@ TEST(CsvDialects, EachWritesItsMarkSeparatorDecimalsAndCleanedTexts) {
         "ber\xEF\xBF\xBDLights";
     const dialect_case cases[] = {
         {"rfc4180",
-         {"date,time,phone,system,online seconds,online minutes,online,cost,downloads,uploads",
-          R"(1991-11-14,"19:03:40","082",")" + clean_name + R"(",647,10.78,"00:10:47",0.00,0,0)",
-          R"(1991-12-01,"20:00:00","555-1234","Night Owl",3600,60.00,"01:00:00",15.50,0,0)"}},
+         {"date,time,phone,system,online seconds,online minutes,online,cost,downloads,uploads,unpriced because,online "
+          "from",
+          R"(1991-11-14,"19:03:40","082",")" + clean_name + R"(",647,10.78,"00:10:47",0.00,0,0,no_row,online_line)",
+          R"(1991-12-01,"20:00:00","555-1234","Night Owl",3600,60.00,"01:00:00",15.50,0,0,,online_line)"}},
         {"spreadsheet",
          {"\xEF\xBB\xBF"
-          "date,time,phone,system,online seconds,online minutes,online,cost,downloads,uploads",
-          R"(1991-11-14,"19:03:40","082",")" + clean_name + R"(",647,10.78,"00:10:47",0.00,0,0)",
-          R"(1991-12-01,"20:00:00","555-1234","Night Owl",3600,60.00,"01:00:00",15.50,0,0)"}},
+          "date,time,phone,system,online seconds,online minutes,online,cost,downloads,uploads,unpriced because,online "
+          "from",
+          R"(1991-11-14,"19:03:40","082",")" + clean_name + R"(",647,10.78,"00:10:47",0.00,0,0,no_row,online_line)",
+          R"(1991-12-01,"20:00:00","555-1234","Night Owl",3600,60.00,"01:00:00",15.50,0,0,,online_line)"}},
         {"spreadsheet-semicolon",
          {"\xEF\xBB\xBF"
-          "date;time;phone;system;online seconds;online minutes;online;cost;downloads;uploads",
-          R"(1991-11-14;"19:03:40";"082";")" + clean_name + R"(";647;10,78;"00:10:47";0,00;0;0)",
-          R"(1991-12-01;"20:00:00";"555-1234";"Night Owl";3600;60,00;"01:00:00";15,50;0;0)"}},
+          "date;time;phone;system;online seconds;online minutes;online;cost;downloads;uploads;unpriced because;online "
+          "from",
+          R"(1991-11-14;"19:03:40";"082";")" + clean_name + R"(";647;10,78;"00:10:47";0,00;0;0;no_row;online_line)",
+          R"(1991-12-01;"20:00:00";"555-1234";"Night Owl";3600;60,00;"01:00:00";15,50;0;0;;online_line)"}},
     };
     for (const dialect_case& c : cases) {
         SCOPED_TRACE(c.dialect);
@@ -168,6 +171,59 @@ TEST(Views, TheYearTableSumsTheMonthsAndEndsWithTheSameTotal) {
     expected.insert(expected.begin() + 2, years[0]);
     EXPECT_EQ(expected, subtotalled);
     EXPECT_EQ(std::string::npos, monthly.out.find("\nYear"));
+}
+
+TEST(Views, TheYearTableAloneHasItsYears) {
+    auto yearly = run_on_three_systems({"--yearly"});
+    std::vector<std::string> years = table_after(yearly.out, "Year");
+    ASSERT_EQ(3u, years.size()) << yearly.out;
+    EXPECT_EQ("1991          2     01:10:47         15.50         0       0", years[0]);
+    EXPECT_EQ(std::string::npos, yearly.out.find("\nMonth"));
+}
+
+// A system called on two days, with two downloads and an upload, and one called once.
+const std::string transfers_log =
+    "91-11-14  19:03:40  Connected with : Harbour\r\n"
+    "91-11-14  19:03:40  ++ At phone #  : 020-1\r\n"
+    "91-11-14  19:05:00  Download using Zmodem protocol.\r\n"
+    "91-11-14  19:05:00  ++ File : C:\\DL\\A.ZIP\r\n"
+    "91-11-14  19:06:00  ++ Chars per second : 200\r\n"
+    "91-11-14  19:14:27  Elapsed time online 00:10:47\r\n"
+    "91-12-24  20:00:00  Connected with : Harbour\r\n"
+    "91-12-24  20:00:00  ++ At phone #  : 020-1\r\n"
+    "91-12-24  20:01:00  Download using Zmodem protocol.\r\n"
+    "91-12-24  20:01:00  ++ File : C:\\DL\\B.ZIP\r\n"
+    "91-12-24  20:02:00  ++ Chars per second : 210\r\n"
+    "91-12-24  20:03:00  Upload using Zmodem protocol.\r\n"
+    "91-12-24  20:03:00  ++ File : C:\\UP\\R.REP\r\n"
+    "91-12-24  20:04:00  ++ Chars per second : 190\r\n"
+    "91-12-24  20:10:00  Elapsed time online 00:10:00\r\n"
+    "91-12-01  20:00:00  Connected with : Isar\r\n"
+    "91-12-01  20:00:00  ++ At phone #  : 089-1\r\n"
+    "91-12-01  20:05:00  Elapsed time online 00:05:00\r\n";
+
+TEST(Systems, EachColumnHoldsItsOwnFigure) {
+    auto result = run_korven({"--systems=systems.csv", "--json=run.json", "--from=1991-11", "--to=1991-12"},
+                             {{"TELIX.USE", transfers_log}});
+    std::vector<std::string> lines = lines_of(result.files["systems.csv"], "\r\n");
+    ASSERT_EQ(3u, lines.size());
+    EXPECT_EQ(R"("Harbour","020-1",2,1247,20.78,0.00,2,1,1991-11-14,1991-12-24,2)", lines[1]);
+    EXPECT_EQ(R"("Isar","089-1",1,300,5.00,0.00,0,0,1991-12-01,1991-12-01,1)", lines[2]);
+    const std::string& json = result.files["run.json"];
+    EXPECT_NE(std::string::npos, json.find(R"("period":{"from":"1991-11-01","to":"1991-12-31"})")) << json;
+    EXPECT_NE(std::string::npos, json.find(R"("name":"Harbour","first_phone":"020-1","first_date":"1991-11-14",)"
+                                           R"("last_date":"1991-12-24","calls":2,"online_seconds":1247,)"
+                                           R"("cost":0.00,"downloads":2,"uploads":1,)"))
+        << json;
+}
+
+TEST(Views, TheRunNamesALogOfNonAsciiNameAsGiven) {
+    // UTF-8 on the command line stays as it is, in the JSON and on the page.
+    const std::string name = "M\xC3\xBCnchen.use";
+    auto result = run_korven({"/U" + name, "--json=run.json", "--html=page.html"}, {{name, three_systems_log}});
+    EXPECT_EQ(0, result.status);
+    EXPECT_NE(std::string::npos, result.files["run.json"].find("{\"run\":{\"log\":\"" + name + "\","));
+    EXPECT_NE(std::string::npos, result.files["page.html"].find("<span class=\"file\">" + name + "</span>"));
 }
 
 TEST(Views, TopShowsTheMostCostAndTheMostTimeWithTheirShares) {

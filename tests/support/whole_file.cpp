@@ -3,6 +3,9 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#if KORVEN_ZLIB
+#include <zlib.h>
+#endif
 
 namespace korven::testing_support {
 
@@ -21,5 +24,27 @@ void write_file(const std::filesystem::path& path, std::string_view bytes) {
         throw std::runtime_error("cannot write " + path.string());
     }
 }
+
+#if KORVEN_ZLIB
+std::string gzipped(std::string_view bytes) {
+    z_stream stream{};
+    constexpr int gzip_window = 15 + 16;  // zlib's way of asking for a gzip header and trailer
+    if (deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, gzip_window, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+        throw std::runtime_error("zlib cannot compress");
+    }
+    std::string packed(deflateBound(&stream, static_cast<uLong>(bytes.size())), '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+    stream.avail_in = static_cast<uInt>(bytes.size());
+    stream.next_out = reinterpret_cast<Bytef*>(packed.data());
+    stream.avail_out = static_cast<uInt>(packed.size());
+    int result = deflate(&stream, Z_FINISH);
+    packed.resize(stream.total_out);
+    deflateEnd(&stream);
+    if (result != Z_STREAM_END) {
+        throw std::runtime_error("zlib cannot compress");
+    }
+    return packed;
+}
+#endif
 
 }  // namespace korven::testing_support

@@ -14,4 +14,9 @@ std::string read_file(const std::filesystem::path& path);
 /// so that a test never runs on an input it did not get.
 void write_file(const std::filesystem::path& path, std::string_view bytes);
 
+#if KORVEN_ZLIB
+/// The bytes as gzip writes them, one member; throws std::runtime_error when zlib cannot.
+std::string gzipped(std::string_view bytes);
+#endif
+
 }  // namespace korven::testing_support

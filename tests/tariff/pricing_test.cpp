@@ -86,22 +86,23 @@ TEST_F(Pricing, EveryRowOfAPrefixIsTried) {
     EXPECT_EQ("  3.00", printed_cost("050-", "15:00:00", "00:05:00"));
 }
 
-TEST_F(Pricing, SaysWhetherARowPricedTheCall) {
+TEST_F(Pricing, SaysWhetherARowPricedTheCallOrWhyNone) {
     add("060-", "00:00", "12:00", 0, 0, 1, 0);  // prices its calls at nothing
+    using enum price_cause;
     struct {
         const char* prefix;
         const char* connect;
-        bool priced;
+        price_cause cause;
     } cases[] = {
-        {"020-", "10:15:00", true},  {"089-", "10:15:00", false},   // no row for the prefix
-        {"060-", "10:00:00", true},  {"060-", "13:00:00", false},   // no band of the prefix holds the time
-        {"0031-", "12:00:00", true}, {"0031-", "23:59:10", false},  // the end of 00:00-23:59
-        {"020-", "10:15:00", true},  {nullptr, "10:15:00", false},  // a call without a prefix
+        {"020-", "10:15:00", priced},  {"089-", "10:15:00", no_row},    // no row for the prefix
+        {"060-", "10:00:00", priced},  {"060-", "13:00:00", no_band},   // no band of the prefix holds the time
+        {"0031-", "12:00:00", priced}, {"0031-", "23:59:10", no_band},  // the end of 00:00-23:59
+        {"020-", "10:15:00", priced},  {nullptr, "10:15:00", no_row},   // a call without a prefix
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.prefix ? c.prefix : "(none)") + " " + c.connect);
         price_call(tariffs.tariff_list, c.prefix, c.connect, "00:05:00");
-        EXPECT_EQ(c.priced, tariffs.call_priced);
+        EXPECT_EQ(c.cause, tariffs.call_cause);
     }
 }
 
