@@ -54,6 +54,7 @@ struct analysis_state {
     long lines_with_marker = 0;                      // lines that held a marker: none in a file that is no log
     std::unordered_set<std::size_t> calls_seen;      // a hash of every completed call, to find repeats
     bool repeats_unchecked = false;                  // memory ran out for calls_seen: later calls are unchecked
+    bool repeats_looked_for = false;                 // a report shows the repeats or leaves them out
     run_settings settings{};                         // the settings of the run
     text_reader log;                                 // the usage log
 };

@@ -54,7 +54,7 @@ time_origin settle_online_time(call_fields& call) {
 // for a log of two million calls. When memory runs out for them, the hashes are dropped (the
 // memory goes back to the reports) and no later call counts as a repeat; the run says so.
 bool repeats_an_earlier_call(const call_fields& call) {
-    if (analysis.repeats_unchecked) {
+    if (analysis.repeats_unchecked || !analysis.repeats_looked_for) {
         return false;
     }
     try {

@@ -40,6 +40,7 @@ const char* what_it_seems(std::string line) {
 
 log_outcome analyse_log(const run_settings& settings) {
     analysis.settings = settings;
+    analysis.repeats_looked_for = repeats_shown(settings);
     if (!open_for_reading(analysis.log, settings.log_path, default_log_name, "/U")) {
         return log_outcome::not_opened;
     }
@@ -98,6 +99,7 @@ void reset_analysis_state() {
     analysis.lines_with_marker = 0;
     analysis.calls_seen = {};
     analysis.repeats_unchecked = false;
+    analysis.repeats_looked_for = false;
     analysis.settings = run_settings{};
 }
 

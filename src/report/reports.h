@@ -83,6 +83,11 @@ struct log_facts {
     long replaced_calls;    // calls that a later connect line replaced before they were completed
 };
 
+/// Whether the summary of the run is printed: asked for, or standard error is a terminal, where a user reads it.
+bool summary_wanted(const run_settings& settings);
+/// Whether a report of the run tells the calls that repeat an earlier one (the summary, the page, JSON) or
+/// leaves them out (--skip-repeats): only then are the calls remembered to find them.
+bool repeats_shown(const run_settings& settings);
 /// Opens every report the settings ask for, once the usage log is open (under `log_name`) and protected.
 void open_reports(const run_settings& settings, const char* log_name);
 /// Hands one completed call inside the period to every report.

@@ -131,11 +131,18 @@ void print_summary() {
 
 }  // namespace
 
+bool summary_wanted(const run_settings& settings) { return settings.summary || is_terminal(standard_stream::error); }
+
+bool repeats_shown(const run_settings& settings) {
+    return settings.skip_repeats || settings.html_path != nullptr || settings.json_path != nullptr ||
+           summary_wanted(settings);
+}
+
 void summary_report(report_step step, const report_input& input) {
     switch (step) {
         case report_step::open:
             // Said where a user reads it, or wherever it is asked for.
-            summary.wanted = input.settings->summary || is_terminal(standard_stream::error);
+            summary.wanted = summary_wanted(*input.settings);
             summary.dates = input.settings->dates;
             summary.log_name = input.log_name;
             summary.tariff_mistakes = summary.wanted ? count_tariff_mistakes(input.settings->tariff_path) : 0;
