@@ -5,8 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
-#include <unordered_set>
+#include <vector>
 
+#include "base/memory.h"
 #include "base/text_reader.h"
 #include "base/text_writer.h"
 #include "report/reports.h"
@@ -52,11 +53,14 @@ struct analysis_state {
     bool keep_every_later = false;                   // manual mode on a terminal: `a` kept this and every later one
     long replaced_calls = 0;                         // open calls that a later connect line replaced
     long lines_with_marker = 0;                      // lines that held a marker: none in a file that is no log
-    std::unordered_set<std::size_t> calls_seen;      // a hash of every completed call, to find repeats
-    bool repeats_unchecked = false;                  // memory ran out for calls_seen: later calls are unchecked
-    bool repeats_looked_for = false;                 // a report shows the repeats or leaves them out
-    run_settings settings{};                         // the settings of the run
-    text_reader log;                                 // the usage log
+    // A hash of every completed call, to find repeats: a table open to linear probing, at most half full,
+    // 0 for a free place. Node by node, a set of them took 85 MB and half the time of a 1 GB log.
+    std::vector<std::uint64_t, record_allocator<std::uint64_t>> calls_seen;
+    std::size_t calls_seen_count = 0;  // places of calls_seen taken
+    bool repeats_unchecked = false;    // memory ran out for calls_seen: later calls are unchecked
+    bool repeats_looked_for = false;   // a report shows the repeats or leaves them out
+    run_settings settings{};           // the settings of the run
+    text_reader log;                   // the usage log
 };
 
 extern analysis_state analysis;

@@ -1,9 +1,7 @@
 // Completing a call: its online time settled, its price, the period, and the one record for the reports.
 #include <algorithm>
 #include <cstring>
-#include <functional>
 #include <new>
-#include <string>
 
 #include "analysis/analysis.h"
 #include "base/losses.h"
@@ -49,22 +47,67 @@ time_origin settle_online_time(call_fields& call) {
     return time_origin::none;
 }
 
+// FNV-1a over the fields that make a call the same call, each with its terminator; never 0, which
+// marks a free place of the table.
+std::uint64_t hash_of_call(const call_fields& call) {
+    std::uint64_t hash = 14695981039346656037ULL;
+    for (const char* field : {call.date, call.time, call.phone, call.name, call.online}) {
+        for (const char* c = field;; ++c) {
+            hash = (hash ^ static_cast<unsigned char>(*c)) * 1099511628211ULL;
+            if (*c == '\0') {
+                break;
+            }
+        }
+    }
+    return hash != 0 ? hash : 1;
+}
+
+// The place of the hash in a table of `size` places (a power of two): its own, or the free one where
+// it would go.
+std::size_t place_of(const std::vector<std::uint64_t, record_allocator<std::uint64_t>>& table, std::uint64_t hash) {
+    std::size_t mask = table.size() - 1;
+    std::size_t at = static_cast<std::size_t>(hash) & mask;
+    while (table[at] != 0 && table[at] != hash) {
+        at = (at + 1) & mask;
+    }
+    return at;
+}
+
+// Keeps the hash; false when it was kept before. Throws std::bad_alloc when the table cannot grow.
+bool remember_call(std::uint64_t hash) {
+    auto& table = analysis.calls_seen;
+    if (2 * (analysis.calls_seen_count + 1) > table.size()) {
+        std::vector<std::uint64_t, record_allocator<std::uint64_t>> larger(
+            std::max<std::size_t>(1024, 2 * table.size()));
+        for (std::uint64_t kept : table) {
+            if (kept != 0) {
+                larger[place_of(larger, kept)] = kept;
+            }
+        }
+        table.swap(larger);
+    }
+    std::size_t at = place_of(table, hash);
+    if (table[at] == hash) {
+        return false;
+    }
+    table[at] = hash;
+    ++analysis.calls_seen_count;
+    return true;
+}
+
 // Whether an earlier call had the same date, time, number, name and online time. Only a hash of
-// each call is kept, 8 bytes a call: two different calls share one with odds of about 1 in 10^7
-// for a log of two million calls. When memory runs out for them, the hashes are dropped (the
-// memory goes back to the reports) and no later call counts as a repeat; the run says so.
+// each call is kept, 8 bytes a call in a table at most half full: two different calls share one with odds of about 1 in
+// 10^7 for a log of two million calls. When memory runs out for them, the hashes are dropped (the memory goes back to
+// the reports) and no later call counts as a repeat; the run says so.
 bool repeats_an_earlier_call(const call_fields& call) {
     if (analysis.repeats_unchecked || !analysis.repeats_looked_for) {
         return false;
     }
     try {
-        std::string key;
-        for (const char* field : {call.date, call.time, call.phone, call.name, call.online}) {
-            key.append(field, std::strlen(field) + 1);
-        }
-        return !analysis.calls_seen.insert(std::hash<std::string>{}(key)).second;
+        return !remember_call(hash_of_call(call));
     } catch (const std::bad_alloc&) {
         analysis.calls_seen = {};
+        analysis.calls_seen_count = 0;
         analysis.repeats_unchecked = true;
         note_loss(lost_report);
         return false;

@@ -98,6 +98,7 @@ void reset_analysis_state() {
     analysis.replaced_calls = 0;
     analysis.lines_with_marker = 0;
     analysis.calls_seen = {};
+    analysis.calls_seen_count = 0;
     analysis.repeats_unchecked = false;
     analysis.repeats_looked_for = false;
     analysis.settings = run_settings{};

@@ -39,17 +39,20 @@ void append_utf8(std::string& out, std::uint16_t code_point) {
 
 }  // namespace
 
+// The ASCII between two bytes of the upper half goes in at once, as a log's texts are mostly ASCII.
 std::string cp437_to_utf8(std::string_view text) {
     std::string out;
     out.reserve(text.size());
-    for (char c : text) {
-        auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x80) {
-            out += c;
-        } else {
+    std::size_t ascii = 0;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        auto byte = static_cast<unsigned char>(text[at]);
+        if (byte >= 0x80) {
+            out.append(text, ascii, at - ascii);
             append_utf8(out, upper_half[byte - 0x80]);
+            ascii = at + 1;
         }
     }
+    out.append(text, ascii);
     return out;
 }
 

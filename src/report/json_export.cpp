@@ -38,21 +38,28 @@ struct json_state {
 json_state json{};
 
 // Appends the UTF-8 text as a JSON string.
+// The bytes between two that need an escape go in at once: a byte at a time, the document took three
+// times as long to write as the reports beside it.
 void add_string(std::string& out, std::string_view utf8) {
     out += '"';
-    for (char c : utf8) {
-        auto byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (byte < 0x20) {
+    std::size_t plain = 0;
+    for (std::size_t at = 0; at < utf8.size(); ++at) {
+        auto byte = static_cast<unsigned char>(utf8[at]);
+        if (byte >= 0x20 && byte != '"' && byte != '\\') {
+            continue;
+        }
+        out.append(utf8, plain, at - plain);
+        if (byte < 0x20) {
             char escaped[8];
             std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
             out += escaped;
         } else {
-            out += c;
+            out += '\\';
+            out += utf8[at];
         }
+        plain = at + 1;
     }
+    out.append(utf8, plain);
     out += '"';
 }
 
