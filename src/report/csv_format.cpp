@@ -1,5 +1,6 @@
 #include "report/csv_format.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "base/codepage.h"
@@ -13,9 +14,11 @@ namespace {
 constexpr char byte_order_mark[] = "\xEF\xBB\xBF";
 
 // RFC 4180's quoting with the style's separator in place of the comma.
+// (A loop of its own: find_first_of asks memchr about every byte of the field in turn, which made
+// --transfers cost as much again as the reports beside it.)
 std::string quoted_field(std::string_view text, const csv_style& style, bool always) {
-    const char specials[] = {'"', style.separator, '\r', '\n', '\0'};
-    if (!always && text.find_first_of(specials) == std::string_view::npos) {
+    auto special = [&style](char c) { return c == '"' || c == style.separator || c == '\r' || c == '\n'; };
+    if (!always && std::none_of(text.begin(), text.end(), special)) {
         return std::string(text);
     }
     std::string quoted = "\"";

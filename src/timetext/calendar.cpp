@@ -102,10 +102,26 @@ bool read_option_date(const char* text, calendar_date& first, calendar_date& las
     return true;
 }
 
+// "%04d-%02d-%02d" by hand for the dates a log holds: printf is a tenth of the cost of a CSV row of a
+// transfer. Any other date goes through printf itself.
 std::string iso_date(const calendar_date& date) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d", date.year, date.month, date.day);
-    return text;
+    if (date.year < 0 || date.year > 9999 || date.month < 0 || date.month > 99 || date.day < 0 || date.day > 99) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%04d-%02d-%02d", date.year, date.month, date.day);
+        return text;
+    }
+    char text[10];
+    auto digits = [&text](int at, int value, int count) {
+        for (int i = count - 1; i >= 0; --i, value /= 10) {
+            text[at + i] = static_cast<char>('0' + value % 10);
+        }
+    };
+    digits(0, date.year, 4);
+    text[4] = '-';
+    digits(5, date.month, 2);
+    text[7] = '-';
+    digits(8, date.day, 2);
+    return std::string(text, sizeof text);
 }
 
 bool is_limited(const period& dates) { return dates.has_from || dates.has_to; }

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <random>
 #include <string>
+#include <vector>
 
+#include "support/seeded.h"
 #include "timetext/calendar.h"
 
 namespace korven {
@@ -130,6 +134,23 @@ TEST(Calendar, WeekdaysAndMonthLengthsOfTheGregorianCalendar) {
         SCOPED_TRACE(iso_date(c.date));
         EXPECT_EQ(c.weekday, weekday_of(c.date));
         EXPECT_EQ(c.days, days_in_month(c.date.year, c.date.month));
+    }
+}
+
+TEST(IsoDate, WritesWhatPrintfWrites) {
+    // The hand-made digits and printf's "%04d-%02d-%02d", on the edges of the fast path and past them.
+    std::vector<calendar_date> dates{{1991, 11, 14}, {0, 0, 0},      {9999, 99, 99}, {10000, 1, 1}, {-1, 1, 1},
+                                     {2000, 100, 1}, {2000, 1, 100}, {2000, -1, 5},  {7, 3, 9},     {1980, 12, 31}};
+    std::mt19937 random = testing_support::seeded(105);
+    std::uniform_int_distribution<int> year(-20, 10020);
+    std::uniform_int_distribution<int> part(-3, 102);
+    for (int i = 0; i < 2000; ++i) {
+        dates.push_back({year(random), part(random), part(random)});
+    }
+    for (const calendar_date& date : dates) {
+        char expected[32];
+        std::snprintf(expected, sizeof expected, "%04d-%02d-%02d", date.year, date.month, date.day);
+        EXPECT_EQ(expected, iso_date(date)) << date.year << " " << date.month << " " << date.day;
     }
 }
 
