@@ -30,10 +30,15 @@ constexpr std::int64_t long_online_hours = 100;
 
 void add(std::string& page, std::string_view text) { page.append(text); }
 
-// A printf-formatted text of any length; the arguments are numbers and texts of our own.
+// A printf-formatted text of any length; the arguments are numbers and texts of our own. Formatted
+// once where it fits a line's room, as nearly every text does.
 template <typename... values>
 std::string formatted(const char* format, values... arguments) {
-    int length = std::snprintf(nullptr, 0, format, arguments...);
+    char line[256];
+    int length = std::snprintf(line, sizeof line, format, arguments...);
+    if (length >= 0 && static_cast<std::size_t>(length) < sizeof line) {
+        return {line, static_cast<std::size_t>(length)};
+    }
     std::string text(static_cast<std::size_t>(std::max(length, 0)), '\0');
     std::snprintf(text.data(), text.size() + 1, format, arguments...);
     return text;
@@ -366,8 +371,12 @@ enum class cell { data, row_header };
 
 // The label names the column in the narrow layout, where a row is a card without the table's head.
 void add_cell_html(std::string& page, cell kind, const char* cell_class, const char* label, std::string_view html) {
-    const char* open = kind == cell::row_header ? R"(<th scope="row")" : "<td";
-    add(page, formatted(R"(%s class="%s" data-label="%s">)", open, cell_class, label));
+    // Appended piece by piece: a page of every call has eight cells a call.
+    add(page, kind == cell::row_header ? R"(<th scope="row" class=")" : R"(<td class=")");
+    add(page, cell_class);
+    add(page, R"(" data-label=")");
+    add(page, label);
+    add(page, R"(">)");
     add(page, html);
     add(page, kind == cell::row_header ? "</th>" : "</td>");
 }
