@@ -121,7 +121,7 @@ std::string iso_date(const calendar_date& date) {
     digits(5, date.month, 2);
     text[7] = '-';
     digits(8, date.day, 2);
-    return std::string(text, sizeof text);
+    return {text, sizeof text};
 }
 
 bool is_limited(const period& dates) { return dates.has_from || dates.has_to; }
