@@ -106,7 +106,7 @@ bool repeats_an_earlier_call(const call_fields& call) {
     try {
         return !remember_call(hash_of_call(call));
     } catch (const std::bad_alloc&) {
-        analysis.calls_seen = {};
+        analysis.calls_seen = decltype(analysis.calls_seen){};  // its memory given back, not only emptied
         analysis.calls_seen_count = 0;
         analysis.repeats_unchecked = true;
         note_loss(lost_report);

@@ -97,7 +97,7 @@ void reset_analysis_state() {
     analysis.keep_every_later = false;
     analysis.replaced_calls = 0;
     analysis.lines_with_marker = 0;
-    analysis.calls_seen = {};
+    analysis.calls_seen = decltype(analysis.calls_seen){};  // its memory given back, not only emptied
     analysis.calls_seen_count = 0;
     analysis.repeats_unchecked = false;
     analysis.repeats_looked_for = false;

@@ -51,6 +51,7 @@ protected:
 
     // What every run under a failure must give.
     void check(const run_result& result) {
+        EXPECT_EQ(0, blocks_outstanding()) << "a block of the run is still allocated after it";
         for (const auto& [name, bytes] : result.files) {
             EXPECT_FALSE(name.ends_with(".tmp")) << "a temporary left behind: " << name;
         }
