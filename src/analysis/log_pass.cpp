@@ -1,5 +1,7 @@
 // The one pass over the usage log: open the log and the reports, hand every line to the session
 // buffer and the recogniser, and at the end close the reports.
+#include <string>
+
 #include "analysis/analysis.h"
 #include "base/files.h"
 #include "base/losses.h"
@@ -13,15 +15,17 @@ namespace {
 
 static_assert(line_buffer_size - 1 < read_block_size, "a piece of the log must fit a block of its reader");
 
-}  // namespace
-
-bool analyse_log(const run_settings& settings) {
-    analysis.settings = settings;
-    if (!open_for_reading(analysis.log, settings.log_path, default_log_name, "/U")) {
-        return false;
+// Opens a log of --log ("-" is the standard input); false after the message when it cannot.
+bool open_given_log(const std::string& name) {
+    if (open_reader(analysis.log, name == "-" ? nullptr : name.c_str())) {
+        return true;
     }
-    protect_usage_log(analysis.log);
-    open_reports(settings);
+    print_error(msg::cannot_open_path, name.c_str());
+    return false;
+}
+
+// Every line of the open log to the session buffer and the recogniser.
+void read_log_lines() {
     text_piece line{};
     // Lines the session buffer had no memory for are said once, at the first and at the end. A split
     // file without them would be incomplete: each keeps its previous contents.
@@ -34,6 +38,38 @@ bool analyse_log(const run_settings& settings) {
         }
         recognise_line(line.text);
     }
+    close_reader(analysis.log);
+}
+
+}  // namespace
+
+bool analyse_log(const run_settings& settings) {
+    analysis.settings = settings;
+    // The logs of --log are each opened first, so that every one is there and no report goes over one.
+    for (const std::string& name : settings.logs) {
+        if (!open_given_log(name)) {
+            return false;
+        }
+        protect_usage_log(analysis.log);
+        close_reader(analysis.log);
+    }
+    if (settings.logs.empty()) {
+        if (!open_for_reading(analysis.log, settings.log_path, default_log_name, "/U")) {
+            return false;
+        }
+        protect_usage_log(analysis.log);
+    }
+    open_reports(settings);
+    if (settings.logs.empty()) {
+        read_log_lines();
+    }
+    for (const std::string& name : settings.logs) {
+        if (open_given_log(name)) {
+            read_log_lines();
+        } else {
+            note_loss(lost_report);  // gone since it was opened: every report misses its calls
+        }
+    }
     if (long lines_lost = losses_of(lost_session_line); lines_lost > 0) {
         print_error(msg::lines_lost, lines_lost);
     }
@@ -41,7 +77,6 @@ bool analyse_log(const run_settings& settings) {
     if (is_limited(settings.dates) && analysis.undated_calls > 0) {
         print_error(msg::undated_calls, analysis.undated_calls);
     }
-    close_reader(analysis.log);
     close_reports({analysis.log_dates, analysis.undated_calls});
     return true;
 }

@@ -72,7 +72,7 @@ std::string grouped_money(std::string_view text) {
         }
         grouped_text += text[i];
     }
-    grouped_text += text.substr(point);
+    grouped_text += shown_number(std::string(text.substr(point)));
     return grouped_text;
 }
 

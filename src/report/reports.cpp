@@ -1,6 +1,7 @@
 #include "report/reports.h"
 
 #include "report/rows.h"
+#include "report/totals.h"
 
 namespace korven {
 
@@ -17,19 +18,40 @@ enum class report_kind {
     json_export,
     top_tables,
     summary,
+    views,
+    tables_export,
 };
 
 // Opened, fed and closed in this order, which decides the report that gets a path two of them name.
 // A new report is one more row here, one more case in run_every_report, and its own file.
 constexpr report_kind report_table[] = {
     report_kind::call_list,      report_kind::split_log,   report_kind::statistics,
-    report_kind::month_table,    report_kind::csv_exports, report_kind::html_page,
-    report_kind::systems_export, report_kind::json_export, report_kind::top_tables,
+    report_kind::month_table,    report_kind::views,       report_kind::csv_exports,
+    report_kind::html_page,      report_kind::systems_export, report_kind::json_export,
+    report_kind::tables_export,  report_kind::top_tables,
     report_kind::summary,  // last: after the tables, it names every file written
 };
 
+const run_settings no_settings{};  // before the reports are opened
+
+struct reports_state {
+    const run_settings* settings = &no_settings;  // the settings the reports were opened with
+    long filtered_out = 0;                        // calls of the period that --system and --number left out
+};
+
+reports_state reports{};
+
+// With --no-write only the tables of the terminal and the summary run.
+bool writes_a_file(report_kind kind) {
+    return kind != report_kind::month_table && kind != report_kind::views && kind != report_kind::top_tables &&
+           kind != report_kind::summary;
+}
+
 void run_every_report(report_step step, const report_input& input) {
     for (report_kind kind : report_table) {
+        if (step != report_step::reset && reports.settings->no_write && writes_a_file(kind)) {
+            continue;
+        }
         switch (kind) {
             case report_kind::call_list: call_list_report(step, input); break;
             case report_kind::split_log: split_log_report(step, input); break;
@@ -41,22 +63,40 @@ void run_every_report(report_step step, const report_input& input) {
             case report_kind::json_export: json_export_report(step, input); break;
             case report_kind::top_tables: top_tables_report(step, input); break;
             case report_kind::summary: summary_report(step, input); break;
+            case report_kind::views: views_report(step, input); break;
+            case report_kind::tables_export: tables_export_report(step, input); break;
         }
     }
 }
 
 }  // namespace
 
-void open_reports(const run_settings& settings) { run_every_report(report_step::open, {&settings, nullptr}); }
+void open_reports(const run_settings& settings) {
+    reports.settings = &settings;
+    show_decimal_comma(settings.decimal_comma);
+    run_every_report(report_step::open, {&settings, nullptr});
+}
 
-void report_call(const completed_call& call) { run_every_report(report_step::take_call, {nullptr, &call}); }
+void report_call(const completed_call& call) {
+    if (!kept_by_filters(*reports.settings, call)) {
+        ++reports.filtered_out;
+        return;
+    }
+    run_every_report(report_step::take_call, {nullptr, &call});
+}
 
-void close_reports(const log_facts& log) { run_every_report(report_step::close, {nullptr, nullptr, &log}); }
+void close_reports(const log_facts& log) {
+    log_facts facts = log;
+    facts.filtered_out = reports.filtered_out;
+    run_every_report(report_step::close, {nullptr, nullptr, &facts});
+}
 
 void print_reports_after_run() { run_every_report(report_step::after_run, {}); }
 
 void reset_reports() {
     run_every_report(report_step::reset, {});
+    reports = reports_state{};
+    show_decimal_comma(false);
     free_transfers(transfers.download_list);
     free_transfers(transfers.upload_list);
 }

@@ -65,6 +65,7 @@ inline constexpr char default_call_list_name[] = "KORVEN.TLC";
 struct log_facts {
     date_span dates;        // the dates of every call of the log that could be read, in the period or not
     long undated_left_out;  // calls left out of a limited period: their date cannot be read
+    long filtered_out = 0;  // calls of the period that --system and --number left out
 };
 
 /// Opens every report the settings ask for, once the usage log is open and protected.

@@ -38,6 +38,7 @@ struct summary_state {
     long undated_calls;                              // reported calls whose date cannot be read
     log_facts log;                                   // what the log held beyond the period
     std::string currency;                            // --currency, shown after the cost; empty without
+    bool filtered;                                   // --system or --number was given
 };
 
 summary_state summary{};
@@ -103,7 +104,7 @@ void print_files() {
 }
 
 std::string cost_with_currency() {
-    std::string cost = money_text(summary.sums.cost);
+    std::string cost = shown_number(money_text(summary.sums.cost));
     return summary.currency.empty() ? cost : cost + ' ' + summary.currency;
 }
 
@@ -111,6 +112,9 @@ void print_summary() {
     print_error(msg::summary_heading);
     print_error(msg::summary_calls, period_words(summary.dates).c_str(), summary.sums.calls,
                 duration_text_of(summary.sums.online_seconds).c_str(), cost_with_currency().c_str());
+    if (summary.filtered) {
+        print_error(msg::summary_filtered, summary.sums.calls, summary.sums.calls + summary.log.filtered_out);
+    }
     print_unpriced();
     if (summary.error_time_calls > 0) {
         print_error(msg::summary_error_time, summary.error_time_calls);
@@ -139,6 +143,7 @@ void summary_report(report_step step, const report_input& input) {
             summary.dates = input.settings->dates;
             summary.tariff_mistakes = summary.wanted ? count_tariff_mistakes(input.settings->tariff_path) : 0;
             summary.currency = input.settings->currency != nullptr ? input.settings->currency : "";
+            summary.filtered = !input.settings->system_filters.empty() || !input.settings->number_filters.empty();
             break;
         case report_step::take_call:
             if (summary.wanted) {

@@ -1,6 +1,7 @@
 // --top=N: after the run, the N systems with the most cost and the N with the most online time, each
 // with its share of the period's total; with --sort, one table of the first N systems in that order.
 #include <cstdio>
+#include <map>
 #include <string>
 
 #include "base/messages.h"
@@ -12,17 +13,25 @@ namespace korven {
 
 namespace {
 
+// The calls of the period, or of one of its years, by system and in all.
+struct top_block {
+    systems_by_name systems;  // by system
+    totals all;               // every call
+};
+
 struct top_tables_state {
-    long count;               // N, or 0 when --top was not given
-    system_order order;       // --sort, or unnamed for the two tables
-    systems_by_name systems;  // the calls of the period by system
-    totals all;               // every call of the period
+    long count;                     // N, or 0 when --top was not given
+    system_order order;             // --sort, or unnamed for the two tables
+    bool per_year;                  // --per-year: one block of tables a year
+    top_block period;               // the calls of the period
+    std::map<int, top_block> years;  // with --per-year, by year (0 for the calls without a date)
 };
 
 top_tables_state top{};
 
 constexpr std::size_t name_width = 30;  // characters of a name shown
 constexpr char title_format[] = "\nTop %ld by %s";
+constexpr char year_title_format[] = "\n%s";
 constexpr char header_format[] = "\n%-30s %7s %12s %13s %6s";
 constexpr char line_format[] = "\n%s %7ld %12s %13s %5.1f%%";
 constexpr char end_of_table[] = "\n";
@@ -58,31 +67,46 @@ const char* order_title(system_order order) {
 }
 
 // The share is of the cost, but of the online time in the table by time, and of the calls in the one by calls.
-double share_of(const totals& sums, system_order order) {
+double share_of(const totals& sums, const totals& all, system_order order) {
     switch (order) {
         case system_order::time:
-            return share(static_cast<double>(sums.online_seconds), static_cast<double>(top.all.online_seconds));
-        case system_order::calls: return share(static_cast<double>(sums.calls), static_cast<double>(top.all.calls));
+            return share(static_cast<double>(sums.online_seconds), static_cast<double>(all.online_seconds));
+        case system_order::calls: return share(static_cast<double>(sums.calls), static_cast<double>(all.calls));
         case system_order::unnamed:
         case system_order::name:
         case system_order::cost: break;
     }
-    return share(money_value(sums.cost), money_value(top.all.cost));
+    return share(money_value(sums.cost), money_value(all.cost));
 }
 
-void print_table(system_order order) {
+void print_table(system_order order, const top_block& block) {
     print_out(title_format, top.count, order_title(order));
     print_out(header_format, "System", "Calls", "Online", "Cost", "Share");
     long shown = 0;
-    for (const listed_system& system : systems_in_order(top.systems, order)) {
+    for (const listed_system& system : systems_in_order(block.systems, order)) {
         if (shown++ == top.count) {
             break;
         }
         const totals& sums = system.sums->sums;
         print_out(line_format, name_column(*system.name).c_str(), sums.calls,
-                  duration_text_of(sums.online_seconds).c_str(), money_text(sums.cost).c_str(), share_of(sums, order));
+                  duration_text_of(sums.online_seconds).c_str(), money_text(sums.cost).c_str(),
+                  share_of(sums, block.all, order));
     }
     print_out(end_of_table);
+}
+
+void print_tables(const top_block& block) {
+    if (top.order == system_order::unnamed) {
+        print_table(system_order::cost, block);
+        print_table(system_order::time, block);
+    } else {
+        print_table(top.order, block);
+    }
+}
+
+void add_to_block(top_block& block, const completed_call& call) {
+    add_to_system(block.systems, call);
+    add_call(block.all, call);
 }
 
 }  // namespace
@@ -92,20 +116,23 @@ void top_tables_report(report_step step, const report_input& input) {
         case report_step::open:
             top.count = input.settings->top_count;
             top.order = input.settings->order;
+            top.per_year = input.settings->per_year;
             break;
         case report_step::take_call:
-            if (top.count > 0) {
-                add_to_system(top.systems, *input.call);
-                add_call(top.all, *input.call);
+            if (top.count > 0 && top.per_year) {
+                add_to_block(top.years[input.call->date_known ? input.call->date.year : 0], *input.call);
+            } else if (top.count > 0) {
+                add_to_block(top.period, *input.call);
             }
             break;
         case report_step::close: break;
         case report_step::after_run:
-            if (top.count > 0 && top.order == system_order::unnamed) {
-                print_table(system_order::cost);
-                print_table(system_order::time);
-            } else if (top.count > 0) {
-                print_table(top.order);
+            for (const auto& [year, block] : top.years) {
+                print_out(year_title_format, year != 0 ? std::to_string(year).c_str() : "undated");
+                print_tables(block);
+            }
+            if (top.count > 0 && !top.per_year) {
+                print_tables(top.period);
             }
             break;
         case report_step::reset: renew(top); break;
