@@ -1,6 +1,6 @@
 // The one pass over the usage log: open the log and the reports, hand every line to the session
 // buffer and the recogniser, and at the end close the reports.
-#include <string>
+#include <algorithm>
 
 #include "analysis/analysis.h"
 #include "base/files.h"
@@ -15,60 +15,55 @@ namespace {
 
 static_assert(line_buffer_size - 1 < read_block_size, "a piece of the log must fit a block of its reader");
 
-// Opens a log of --log ("-" is the standard input); false after the message when it cannot.
-bool open_given_log(const std::string& name) {
-    if (open_reader(analysis.log, name == "-" ? nullptr : name.c_str())) {
-        return true;
+// Opens the log of --log at `index` ("-" is the standard input), or without --log the one of /U or
+// the default name; false after the message when it cannot.
+bool open_log(const run_settings& settings, std::size_t index) {
+    if (settings.logs.empty()) {
+        return open_for_reading(analysis.log, settings.log_path, default_log_name, "/U");
     }
-    print_error(msg::cannot_open_path, name.c_str());
-    return false;
-}
-
-// Every line of the open log to the session buffer and the recogniser.
-void read_log_lines() {
-    text_piece line{};
-    // Lines the session buffer had no memory for are said once, at the first and at the end. A split
-    // file without them would be incomplete: each keeps its previous contents.
-    while (next_piece(analysis.log, line_buffer_size - 1, line)) {
-        if (!append_session_line(line.text, line.length)) {
-            if (losses_of(lost_session_line) == 0) {
-                print_error(msg::no_memory_for_line);
-            }
-            note_loss(lost_session_line);
-        }
-        recognise_line(line.text);
+    const std::string& name = settings.logs[index];
+    bool opened = open_reader(analysis.log, name == "-" ? nullptr : name.c_str());
+    if (!opened) {
+        print_error(msg::cannot_open_path, name.c_str());
     }
-    close_reader(analysis.log);
+    return opened;
 }
 
 }  // namespace
 
 bool analyse_log(const run_settings& settings) {
     analysis.settings = settings;
-    // The logs of --log are each opened first, so that every one is there and no report goes over one.
-    for (const std::string& name : settings.logs) {
-        if (!open_given_log(name)) {
+    // Several logs are each opened first, so that a missing one stops the run before any report, and
+    // no report is written over one; then they are read in turn, as one.
+    std::size_t logs = std::max<std::size_t>(settings.logs.size(), 1);
+    for (std::size_t i = 0; i < logs; ++i) {
+        if (!open_log(settings, i)) {
             return false;
         }
         protect_usage_log(analysis.log);
-        close_reader(analysis.log);
-    }
-    if (settings.logs.empty()) {
-        if (!open_for_reading(analysis.log, settings.log_path, default_log_name, "/U")) {
-            return false;
+        if (logs > 1) {
+            close_reader(analysis.log);
         }
-        protect_usage_log(analysis.log);
     }
     open_reports(settings);
-    if (settings.logs.empty()) {
-        read_log_lines();
-    }
-    for (const std::string& name : settings.logs) {
-        if (open_given_log(name)) {
-            read_log_lines();
-        } else {
+    for (std::size_t i = 0; i < logs; ++i) {
+        if (logs > 1 && !open_log(settings, i)) {
             note_loss(lost_report);  // gone since it was opened: every report misses its calls
+            continue;
         }
+        text_piece line{};
+        // Lines the session buffer had no memory for are said once, at the first and at the end. A split
+        // file without them would be incomplete: each keeps its previous contents.
+        while (next_piece(analysis.log, line_buffer_size - 1, line)) {
+            if (!append_session_line(line.text, line.length)) {
+                if (losses_of(lost_session_line) == 0) {
+                    print_error(msg::no_memory_for_line);
+                }
+                note_loss(lost_session_line);
+            }
+            recognise_line(line.text);
+        }
+        close_reader(analysis.log);
     }
     if (long lines_lost = losses_of(lost_session_line); lines_lost > 0) {
         print_error(msg::lines_lost, lines_lost);

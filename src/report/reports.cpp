@@ -1,5 +1,8 @@
 #include "report/reports.h"
 
+#include <algorithm>
+
+#include "report/csv_format.h"
 #include "report/rows.h"
 #include "report/totals.h"
 
@@ -19,7 +22,6 @@ enum class report_kind {
     top_tables,
     summary,
     views,
-    tables_export,
 };
 
 // Opened, fed and closed in this order, which decides the report that gets a path two of them name.
@@ -28,8 +30,7 @@ constexpr report_kind report_table[] = {
     report_kind::call_list,      report_kind::split_log,   report_kind::statistics,
     report_kind::month_table,    report_kind::views,       report_kind::csv_exports,
     report_kind::html_page,      report_kind::systems_export, report_kind::json_export,
-    report_kind::tables_export,  report_kind::top_tables,
-    report_kind::summary,  // last: after the tables, it names every file written
+    report_kind::top_tables,     report_kind::summary,  // last: after the tables, it names every file written
 };
 
 const run_settings no_settings{};  // before the reports are opened
@@ -41,7 +42,33 @@ struct reports_state {
 
 reports_state reports{};
 
-// With --no-write only the tables of the terminal and the summary run.
+// Letters in small case, and a number without what people write between its digits: "0031-20 665/0219"
+// is "0031206650219".
+std::string comparable(std::string_view text, bool number) {
+    std::string kept;
+    for (char c : text) {
+        if (!number || std::string_view(" -/().").find(c) == std::string_view::npos) {
+            kept += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+        }
+    }
+    return kept;
+}
+
+// --system and --number, beside the period: whether the call's name holds one TEXT (letter case ignored;
+// as UTF-8, so that "München" typed on a UTF-8 terminal finds the log's code page 437), and whether its
+// number, separators ignored, begins with one PREFIX.
+bool wanted(const std::vector<std::string>& values, const char* text, bool number) {
+    if (values.empty()) {
+        return true;
+    }
+    std::string field = comparable(number ? std::string(text) : cleaned_utf8(text), number);
+    return std::any_of(values.begin(), values.end(), [&](const std::string& value) {
+        std::string sought = comparable(value, number);
+        return number ? field.starts_with(sought) : field.find(sought) != std::string::npos;
+    });
+}
+
+// With --no-write only the tables of the terminal and the summary run; the views leave out their file.
 bool writes_a_file(report_kind kind) {
     return kind != report_kind::month_table && kind != report_kind::views && kind != report_kind::top_tables &&
            kind != report_kind::summary;
@@ -64,7 +91,6 @@ void run_every_report(report_step step, const report_input& input) {
             case report_kind::top_tables: top_tables_report(step, input); break;
             case report_kind::summary: summary_report(step, input); break;
             case report_kind::views: views_report(step, input); break;
-            case report_kind::tables_export: tables_export_report(step, input); break;
         }
     }
 }
@@ -78,7 +104,8 @@ void open_reports(const run_settings& settings) {
 }
 
 void report_call(const completed_call& call) {
-    if (!kept_by_filters(*reports.settings, call)) {
+    const run_settings& settings = *reports.settings;
+    if (!wanted(settings.system_filters, call.name, false) || !wanted(settings.number_filters, call.phone, true)) {
         ++reports.filtered_out;
         return;
     }

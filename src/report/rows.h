@@ -30,10 +30,6 @@ struct report_input {
     const log_facts* log = nullptr;  // at report_step::close, else nullptr
 };
 
-/// Whether the call passes --system (its name holds one TEXT, letter case ignored) and --number (its
-/// number, separators ignored, begins with one PREFIX); every call when neither is given.
-bool kept_by_filters(const run_settings& settings, const completed_call& call);
-
 /// The entry point of each row: what the report does at a step.
 void call_list_report(report_step step, const report_input& input);
 void split_log_report(report_step step, const report_input& input);
@@ -46,7 +42,6 @@ void json_export_report(report_step step, const report_input& input);
 void top_tables_report(report_step step, const report_input& input);
 void summary_report(report_step step, const report_input& input);
 void views_report(report_step step, const report_input& input);
-void tables_export_report(report_step step, const report_input& input);
 
 /// Room for any call line: its columns, and a price of the largest float (checked where it is written).
 inline constexpr std::size_t call_line_size = 128;

@@ -1,7 +1,7 @@
 // --top=N: after the run, the N systems with the most cost and the N with the most online time, each
-// with its share of the period's total; with --sort, one table of the first N systems in that order.
+// with its share of the period's total; with --sort, one table of the first N systems in that order;
+// with --per-year, the tables of each year.
 #include <cstdio>
-#include <map>
 #include <string>
 
 #include "base/messages.h"
@@ -13,18 +13,11 @@ namespace korven {
 
 namespace {
 
-// The calls of the period, or of one of its years, by system and in all.
-struct top_block {
-    systems_by_name systems;  // by system
-    totals all;               // every call
-};
-
 struct top_tables_state {
-    long count;                     // N, or 0 when --top was not given
-    system_order order;             // --sort, or unnamed for the two tables
-    bool per_year;                  // --per-year: one block of tables a year
-    top_block period;               // the calls of the period
-    std::map<int, top_block> years;  // with --per-year, by year (0 for the calls without a date)
+    long count;                              // N, or 0 when --top was not given
+    system_order order;                      // --sort, or unnamed for the two tables
+    bool per_year;                           // --per-year: the tables of each year
+    std::map<int, systems_by_name> by_year;  // the calls by system, by year with --per-year (0 undated), else under 0
 };
 
 top_tables_state top{};
@@ -79,34 +72,23 @@ double share_of(const totals& sums, const totals& all, system_order order) {
     return share(money_value(sums.cost), money_value(all.cost));
 }
 
-void print_table(system_order order, const top_block& block) {
+void print_table(system_order order, const systems_by_name& systems) {
+    totals all{};
+    for (const auto& [name, system] : systems) {
+        add_totals(all, system.sums);
+    }
     print_out(title_format, top.count, order_title(order));
     print_out(header_format, "System", "Calls", "Online", "Cost", "Share");
     long shown = 0;
-    for (const listed_system& system : systems_in_order(block.systems, order)) {
+    for (const listed_system& system : systems_in_order(systems, order)) {
         if (shown++ == top.count) {
             break;
         }
         const totals& sums = system.sums->sums;
         print_out(line_format, name_column(*system.name).c_str(), sums.calls,
-                  duration_text_of(sums.online_seconds).c_str(), money_text(sums.cost).c_str(),
-                  share_of(sums, block.all, order));
+                  duration_text_of(sums.online_seconds).c_str(), money_text(sums.cost).c_str(), share_of(sums, all, order));
     }
     print_out(end_of_table);
-}
-
-void print_tables(const top_block& block) {
-    if (top.order == system_order::unnamed) {
-        print_table(system_order::cost, block);
-        print_table(system_order::time, block);
-    } else {
-        print_table(top.order, block);
-    }
-}
-
-void add_to_block(top_block& block, const completed_call& call) {
-    add_to_system(block.systems, call);
-    add_call(block.all, call);
 }
 
 }  // namespace
@@ -117,22 +99,26 @@ void top_tables_report(report_step step, const report_input& input) {
             top.count = input.settings->top_count;
             top.order = input.settings->order;
             top.per_year = input.settings->per_year;
+            if (top.count > 0 && !top.per_year) {
+                top.by_year.try_emplace(0);  // the tables are printed for a period without calls too
+            }
             break;
         case report_step::take_call:
-            if (top.count > 0 && top.per_year) {
-                add_to_block(top.years[input.call->date_known ? input.call->date.year : 0], *input.call);
-            } else if (top.count > 0) {
-                add_to_block(top.period, *input.call);
+            if (top.count > 0) {
+                const completed_call& call = *input.call;
+                add_to_system(top.by_year[top.per_year && call.date_known ? call.date.year : 0], call);
             }
             break;
         case report_step::close: break;
         case report_step::after_run:
-            for (const auto& [year, block] : top.years) {
-                print_out(year_title_format, year != 0 ? std::to_string(year).c_str() : "undated");
-                print_tables(block);
-            }
-            if (top.count > 0 && !top.per_year) {
-                print_tables(top.period);
+            for (const auto& [year, systems] : top.by_year) {
+                if (top.per_year) {
+                    print_out(year_title_format, year != 0 ? std::to_string(year).c_str() : "undated");
+                }
+                print_table(top.order == system_order::unnamed ? system_order::cost : top.order, systems);
+                if (top.order == system_order::unnamed) {
+                    print_table(system_order::time, systems);
+                }
             }
             break;
         case report_step::reset: renew(top); break;

@@ -13,25 +13,6 @@ int month_key(int year, int month) { return year * 12 + (month - 1); }
 
 char shown_decimal_mark = '.';  // the page's and the summary's: ',' with --decimal-comma
 
-// The hour of a connect time HH:MM:SS; -1 when it cannot be read.
-int hour_of(const char* time) {
-    bool digits = time[0] >= '0' && time[0] <= '9' && time[1] >= '0' && time[1] <= '9';
-    int hour = digits ? (time[0] - '0') * 10 + (time[1] - '0') : -1;
-    return hour < 24 ? hour : -1;
-}
-
-// The lines of the undated calls, when any, and of the total of every line before.
-void end_lines(std::vector<table_line>& lines, const totals& undated) {
-    totals sum = undated;
-    for (const table_line& line : lines) {
-        add_totals(sum, line.sums);
-    }
-    if (undated.calls > 0) {
-        lines.push_back({"undated", undated});
-    }
-    lines.push_back({"Total", sum});
-}
-
 void add_cents(money& total, __int128 cents) {
     if (__builtin_add_overflow(total.cents, cents, &total.cents)) {
         total.cents_overflow = true;
@@ -171,64 +152,6 @@ totals total_of(const totals_by_month& by_month) {
         add_totals(sum, month);
     }
     return sum;
-}
-
-void add_to_day(totals_by_day& by_day, const completed_call& call) {
-    if (!call.date_known) {
-        add_call(by_day.undated, call);
-        return;
-    }
-    add_call(by_day.days[call.date], call);
-    add_call(by_day.weeks[monday_of(call.date)], call);
-}
-
-void add_to_hour(totals_by_hour& by_hour, const completed_call& call) {
-    int hour = hour_of(call.time);
-    add_call(call.date_known && hour >= 0 ? by_hour.cells[weekday_of(call.date)][hour] : by_hour.unplaced, call);
-}
-
-std::vector<table_line> month_lines(const totals_by_month& by_month) {
-    std::vector<table_line> lines;
-    for (const month_totals& month : every_month(by_month)) {
-        char label[16];
-        std::snprintf(label, sizeof label, "%04d-%02d", month.year, month.month);
-        lines.push_back({label, month.sums});
-    }
-    end_lines(lines, by_month.undated);
-    return lines;
-}
-
-std::vector<table_line> year_lines(const totals_by_month& by_month) {
-    std::vector<table_line> lines;
-    for (const year_totals& year : every_year(by_month)) {
-        char label[16];
-        std::snprintf(label, sizeof label, "%04d", year.year);
-        lines.push_back({label, year.sums});
-    }
-    end_lines(lines, by_month.undated);
-    return lines;
-}
-
-std::vector<table_line> day_lines(const std::map<calendar_date, totals>& days, const totals& undated) {
-    std::vector<table_line> lines;
-    for (const auto& [date, sums] : days) {
-        lines.push_back({iso_date(date), sums});
-    }
-    end_lines(lines, undated);
-    return lines;
-}
-
-std::vector<table_line> hour_lines(const totals_by_hour& by_hour) {
-    std::vector<table_line> lines;
-    for (int day = 0; day < 7; ++day) {
-        for (int hour = 0; hour < 24; ++hour) {
-            char label[16];
-            std::snprintf(label, sizeof label, "%s %02d", weekday_names[day], hour);
-            lines.push_back({label, by_hour.cells[day][hour]});
-        }
-    }
-    end_lines(lines, by_hour.unplaced);
-    return lines;
 }
 
 void show_decimal_comma(bool comma) { shown_decimal_mark = comma ? ',' : '.'; }

@@ -82,34 +82,6 @@ std::vector<year_totals> every_year(const totals_by_month& by_month);
 /// The sum over every call added, dated or not.
 totals total_of(const totals_by_month& by_month);
 
-/// Calls summed by their day and by the Monday of their week, the calls whose date cannot be read apart.
-struct totals_by_day {
-    std::map<calendar_date, totals> days;   // the days that hold a call
-    std::map<calendar_date, totals> weeks;  // the weeks that hold a call, by their Monday
-    totals undated{};                       // the calls whose date cannot be read
-};
-void add_to_day(totals_by_day& by_day, const completed_call& call);  ///< to its day and week, or the undated
-
-/// Calls summed by the weekday and the hour of their connection.
-struct totals_by_hour {
-    totals cells[7][24];  // by weekday (Monday 0) and hour
-    totals unplaced;      // the calls whose date or connect time cannot be read
-};
-void add_to_hour(totals_by_hour& by_hour, const completed_call& call);  ///< to its cell, or the unplaced
-inline constexpr const char* weekday_names[7] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
-
-/// A line of a table as the terminal and --tables show it: its label ("1991-11", "Total") and totals.
-struct table_line {
-    std::string label;  // the month, year, day or Monday of the week, "undated" or "Total"
-    totals sums;        // its calls
-};
-/// The lines of a table: one per month (every month from the first to the last), per year, per day or
-/// week that holds a call, or per weekday and hour ("Mon 00"); then "undated" when any, and "Total".
-std::vector<table_line> month_lines(const totals_by_month& by_month);
-std::vector<table_line> year_lines(const totals_by_month& by_month);
-std::vector<table_line> day_lines(const std::map<calendar_date, totals>& days, const totals& undated);
-std::vector<table_line> hour_lines(const totals_by_hour& by_hour);
-
 /// Shows the decimal mark of the page and the summary as a comma (--decimal-comma), or as a full stop.
 void show_decimal_comma(bool comma);
 /// The number text with the decimal mark shown.

@@ -1,112 +1,265 @@
-// --daily, --weekly and --hours: the totals of the calls day by day, week by week (each week by its
-// Monday), and by weekday and hour of their connection, printed as tables after the run.
+// --daily, --weekly (each week by its Monday) and --hours (by weekday and connect hour) after the run;
+// --tables=FILE, the tables asked for with the terminal's figures, as CSV rows or one JSON document.
+#include <cmath>
+#include <cstdio>
+#include <map>
 #include <string>
+#include <string_view>
+#include <tuple>
+#include <utility>
 #include <vector>
 
+#include "base/files.h"
 #include "base/messages.h"
+#include "report/csv_format.h"
 #include "report/rows.h"
+#include "report/system_sums.h"
 #include "report/totals.h"
 
 namespace korven {
 
 namespace {
 
+constexpr const char* weekday_names[7] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
+
+// A line of a table: its label ("1991-11", "Mon 00", "Total") and its totals.
+struct table_line {
+    std::string label;  // the month, year, day, Monday of the week or weekday and hour, "undated" or "Total"
+    totals sums;        // its calls
+};
+
+// The hour of a connect time HH:MM:SS; -1 when it cannot be read.
+int hour_of(const char* time) {
+    bool digits = time[0] >= '0' && time[0] <= '9' && time[1] >= '0' && time[1] <= '9';
+    int hour = digits ? (time[0] - '0') * 10 + (time[1] - '0') : -1;
+    return hour < 24 ? hour : -1;
+}
+
+// The Monday of the date's week, which names the week.
+calendar_date monday_of(calendar_date date) {
+    for (int back = weekday_of(date); back > 0; --back) {
+        if (--date.day == 0) {
+            date.month = date.month == 1 ? 12 : date.month - 1;
+            date.year -= date.month == 12 ? 1 : 0;
+            date.day = days_in_month(date.year, date.month);
+        }
+    }
+    return date;
+}
+
+// The lines of the undated calls, when any, and of the total of every line before.
+void end_lines(std::vector<table_line>& lines, const totals& undated) {
+    totals sum = undated;
+    for (const table_line& line : lines) {
+        add_totals(sum, line.sums);
+    }
+    if (undated.calls > 0) {
+        lines.push_back({"undated", undated});
+    }
+    lines.push_back({"Total", sum});
+}
+
+std::vector<table_line> month_lines(const totals_by_month& by_month, bool years) {
+    std::vector<table_line> lines;
+    for (const month_totals& month : every_month(by_month)) {
+        char label[16];
+        std::snprintf(label, sizeof label, years ? "%04d" : "%04d-%02d", month.year, month.month);
+        if (lines.empty() || lines.back().label != label) {
+            lines.push_back({label, {}});
+        }
+        add_totals(lines.back().sums, month.sums);
+    }
+    end_lines(lines, by_month.undated);
+    return lines;
+}
+
+std::vector<table_line> day_lines(const std::map<calendar_date, totals>& days, const totals& undated) {
+    std::vector<table_line> lines;
+    for (const auto& [date, sums] : days) {
+        lines.push_back({iso_date(date), sums});
+    }
+    end_lines(lines, undated);
+    return lines;
+}
+
+std::vector<table_line> hour_lines(const totals (&cells)[7][24], const totals& unplaced) {
+    std::vector<table_line> lines;
+    for (int day = 0; day < 7; ++day) {
+        for (int hour = 0; hour < 24; ++hour) {
+            char label[16];
+            std::snprintf(label, sizeof label, "%s %02d", weekday_names[day], hour);
+            lines.push_back({label, cells[day][hour]});
+        }
+    }
+    end_lines(lines, unplaced);
+    return lines;
+}
+
 struct views_state {
-    bool daily;               // --daily was given
-    bool weekly;              // --weekly was given
-    bool hours;               // --hours was given
-    totals_by_day by_day;     // the calls by day and week
-    totals_by_hour by_hour;   // the calls by weekday and hour
+    const run_settings* asked;  // the tables asked for; nullptr before the reports are opened
+    bool json;                  // the file of --tables ends in ".json"
+    csv_style style;            // the dialect of its CSV rows
+    text_writer file;           // --tables, open while the log is read
+    totals_by_month by_month;                // the calls by month
+    std::map<calendar_date, totals> days;   // the days that hold a call
+    std::map<calendar_date, totals> weeks;  // the weeks that hold a call, by their Monday
+    totals undated;                         // the calls whose date cannot be read
+    totals cells[7][24];                    // by weekday (Monday 0) and connect hour
+    totals unplaced;                        // the calls whose date or connect time cannot be read
 };
 
 views_state views{};
 
+void add_to_views(const completed_call& call) {
+    add_to_month(views.by_month, call);
+    int hour = hour_of(call.time);
+    add_call(call.date_known && hour >= 0 ? views.cells[weekday_of(call.date)][hour] : views.unplaced, call);
+    if (!call.date_known) {
+        add_call(views.undated, call);
+        return;
+    }
+    add_call(views.days[call.date], call);
+    add_call(views.weeks[monday_of(call.date)], call);
+}
+
 // The month table's columns, the label wide enough for a day; every line begins with a line break.
 constexpr char header_format[] = "\n%-10s %7s %12s %13s %9s %7s";
 constexpr char line_format[] = "\n%-10s %7ld %12s %13s %9ld %7ld";
-constexpr char hour_header_format[] = "\n%-6s";
 constexpr char hour_cell_format[] = " %10s";
 constexpr char end_of_table[] = "\n";
+constexpr char columns[] = "table,period,calls,online seconds,online,cost,downloads,uploads";
 
 void print_table(const char* first_column, const std::vector<table_line>& lines) {
     print_out(header_format, first_column, "Calls", "Online", "Cost", "Downloads", "Uploads");
-    for (const table_line& line : lines) {
-        const totals& sums = line.sums;
-        print_out(line_format, line.label.c_str(), sums.calls, duration_text_of(sums.online_seconds).c_str(),
+    for (const auto& [label, sums] : lines) {
+        print_out(line_format, label.c_str(), sums.calls, duration_text_of(sums.online_seconds).c_str(),
                   money_text(sums.cost).c_str(), sums.downloads, sums.uploads);
     }
     print_out(end_of_table);
 }
 
-// A cell's figure: the calls, or the online time.
-std::string figure(const totals& sums, bool online) {
-    return online ? duration_text_of(sums.online_seconds) : std::to_string(sums.calls);
-}
-
-// The hours down, the weekdays across, each row and column with its total; the calls that cannot be
-// placed (no date or connect time) on a line of their own, so that the total is every call's.
+// The hours down and the weekdays across, each with its total; the total of all holds the calls that
+// no cell can take (no date or connect time), which get a line of their own.
 void print_hour_table(const char* title, bool online) {
-    print_out(hour_header_format, title);
+    totals grid[25][8]{};
+    grid[24][7] = views.unplaced;
+    for (int hour = 0; hour < 24; ++hour) {
+        for (int day = 0; day < 7; ++day) {
+            for (totals* sum : {&grid[hour][day], &grid[hour][7], &grid[24][day], &grid[24][7]}) {
+                add_totals(*sum, views.cells[day][hour]);
+            }
+        }
+    }
+    auto figure = [online](const totals& sums) {
+        return online ? duration_text_of(sums.online_seconds) : std::to_string(sums.calls);
+    };
+    print_out("\n%-6s", title);
     for (const char* day : weekday_names) {
         print_out(hour_cell_format, day);
     }
     print_out(hour_cell_format, "Total");
-    totals by_weekday[7]{};
-    totals all = views.by_hour.unplaced;
-    for (int hour = 0; hour < 24; ++hour) {
-        totals by_hour{};
-        print_out("\n%02d    ", hour);
-        for (int day = 0; day < 7; ++day) {
-            const totals& cell = views.by_hour.cells[day][hour];
-            print_out(hour_cell_format, figure(cell, online).c_str());
-            add_totals(by_hour, cell);
-            add_totals(by_weekday[day], cell);
-            add_totals(all, cell);
+    for (int hour = 0; hour <= 24; ++hour) {
+        print_out(hour < 24 ? "\n%02d    " : "\nTotal ", hour);
+        for (const totals& cell : grid[hour]) {
+            print_out(hour_cell_format, figure(cell).c_str());
         }
-        print_out(hour_cell_format, figure(by_hour, online).c_str());
     }
-    print_out(hour_header_format, "Total");
-    for (const totals& day : by_weekday) {
-        print_out(hour_cell_format, figure(day, online).c_str());
-    }
-    print_out(hour_cell_format, figure(all, online).c_str());
-    if (views.by_hour.unplaced.calls > 0) {
-        print_out("\nundated, or no connect time: %s", figure(views.by_hour.unplaced, online).c_str());
+    if (views.unplaced.calls > 0) {
+        print_out("\nundated, or no connect time: %s", figure(views.unplaced).c_str());
     }
     print_out(end_of_table);
+}
+
+// One table into the file: CSV rows, or a member of the JSON document (a cost not finite is null).
+void write_table(const char* table, const std::vector<table_line>& lines, bool first) {
+    const csv_style& style = views.style;
+    std::string out = views.json ? std::string(first ? "{" : ",") + "\n\"" + table + "\":[" : "";
+    for (const auto& [label, sums] : lines) {
+        std::string cost = money_text(sums.cost);
+        std::string online = duration_text_of(sums.online_seconds);
+        if (views.json) {
+            out += (&label == &lines.front().label ? "\n" : ",\n") + ("{\"period\":\"" + label) +
+                   "\",\"calls\":" + std::to_string(sums.calls) +
+                   ",\"online_seconds\":" + std::to_string(sums.online_seconds) + ",\"online\":\"" + online +
+                   "\",\"cost\":" + (std::isfinite(money_value(sums.cost)) ? cost : "null") +
+                   ",\"downloads\":" + std::to_string(sums.downloads) +
+                   ",\"uploads\":" + std::to_string(sums.uploads) + "}";
+            continue;
+        }
+        std::string row;
+        for (const std::string& field : {std::string(table), label, std::to_string(sums.calls),
+                                         std::to_string(sums.online_seconds), online, csv_number(cost, style),
+                                         std::to_string(sums.downloads)}) {
+            add_field(row, field, style);
+        }
+        end_row(views.file, row, std::to_string(sums.uploads));
+    }
+    out += views.json ? "]" : "";
+    write_text(views.file, out.data(), out.size());
+}
+
+void write_tables() {
+    const run_settings& asked = *views.asked;
+    bool first = true;
+    for (auto [wanted, name, lines] : {
+             std::tuple(asked.monthly, "month", month_lines(views.by_month, false)),
+             std::tuple(asked.yearly, "year", month_lines(views.by_month, true)),
+             std::tuple(asked.daily, "day", day_lines(views.days, views.undated)),
+             std::tuple(asked.weekly, "week", day_lines(views.weeks, views.undated)),
+             std::tuple(asked.hours, "hour", hour_lines(views.cells, views.unplaced)),
+         }) {
+        if (wanted) {
+            write_table(name, lines, std::exchange(first, false));
+        }
+    }
+    write_text(views.file, "\n}\n", views.json ? 3 : 0);
+}
+
+void open_views(const run_settings& settings) {
+    views.asked = &settings;
+    if (settings.tables_path != nullptr && !settings.no_write) {
+        views.json = std::string_view(settings.tables_path).ends_with(".json");
+        views.style = style_of(settings.dialect == csv_dialect::unnamed ? csv_dialect::rfc4180 : settings.dialect);
+        if (views.json) {
+            open_export_for_writing(views.file, settings.tables_path, costs_shown);
+        } else {
+            open_csv_export(views.file, settings.tables_path, views.style, columns, costs_shown);
+        }
+    }
 }
 
 }  // namespace
 
 void views_report(report_step step, const report_input& input) {
     switch (step) {
-        case report_step::open:
-            views.daily = input.settings->daily;
-            views.weekly = input.settings->weekly;
-            views.hours = input.settings->hours;
-            break;
+        case report_step::open: open_views(*input.settings); break;
         case report_step::take_call:
-            if (views.daily || views.weekly) {
-                add_to_day(views.by_day, *input.call);
-            }
-            if (views.hours) {
-                add_to_hour(views.by_hour, *input.call);
+            if (is_open(views.file) || views.asked->daily || views.asked->weekly || views.asked->hours) {
+                add_to_views(*input.call);
             }
             break;
-        case report_step::close: break;
+        case report_step::close:
+            if (is_open(views.file)) {
+                write_tables();
+            }
+            close_writer(views.file);
+            break;
         case report_step::after_run:
-            if (views.daily) {
-                print_table("Day", day_lines(views.by_day.days, views.by_day.undated));
+            if (views.asked->daily) {
+                print_table("Day", day_lines(views.days, views.undated));
             }
-            if (views.weekly) {
-                print_table("Week of", day_lines(views.by_day.weeks, views.by_day.undated));
+            if (views.asked->weekly) {
+                print_table("Week of", day_lines(views.weeks, views.undated));
             }
-            if (views.hours) {
+            if (views.asked->hours) {
                 print_hour_table("Calls", false);
                 print_hour_table("Online", true);
             }
             break;
-        case report_step::reset: renew(views); break;
+        case report_step::reset:
+            close_writer(views.file);
+            renew(views);
+            break;
     }
 }
 

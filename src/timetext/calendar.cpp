@@ -72,17 +72,6 @@ int weekday_of(const calendar_date& date) {
     return static_cast<int>(((days + 3) % 7 + 7) % 7);
 }
 
-calendar_date monday_of(calendar_date date) {
-    for (int back = weekday_of(date); back > 0; --back) {
-        if (--date.day == 0) {
-            date.month = date.month == 1 ? 12 : date.month - 1;
-            date.year -= date.month == 12 ? 1 : 0;
-            date.day = days_in_month(date.year, date.month);
-        }
-    }
-    return date;
-}
-
 int full_year(int two_digit_year) {
     return two_digit_year >= last_two_digit_year_of_1900s ? 1900 + two_digit_year : 2000 + two_digit_year;
 }

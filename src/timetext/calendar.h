@@ -44,9 +44,6 @@ int days_in_month(int year, int month);
 /// The day of the week of a date: Monday 0 to Sunday 6.
 int weekday_of(const calendar_date& date);
 
-/// The Monday of the date's week (Monday to Sunday).
-calendar_date monday_of(calendar_date date);
-
 /// Widens the span to take in the date.
 void widen_span(date_span& span, const calendar_date& date);
 
