@@ -27,10 +27,10 @@ enum class report_kind {
 // Opened, fed and closed in this order, which decides the report that gets a path two of them name.
 // A new report is one more row here, one more case in run_every_report, and its own file.
 constexpr report_kind report_table[] = {
-    report_kind::call_list,      report_kind::split_log,   report_kind::statistics,
-    report_kind::month_table,    report_kind::views,       report_kind::csv_exports,
-    report_kind::html_page,      report_kind::systems_export, report_kind::json_export,
-    report_kind::top_tables,     report_kind::summary,  // last: after the tables, it names every file written
+    report_kind::call_list,   report_kind::split_log,   report_kind::statistics, report_kind::month_table,
+    report_kind::views,       report_kind::csv_exports, report_kind::html_page,  report_kind::systems_export,
+    report_kind::json_export, report_kind::top_tables,  report_kind::summary,  // last: after the tables, it names every
+                                                                               // file written
 };
 
 const run_settings no_settings{};  // before the reports are opened

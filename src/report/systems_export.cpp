@@ -10,11 +10,11 @@ namespace korven {
 namespace {
 
 struct systems_export_state {
-    csv_style style;          // the dialect
-    system_order order;       // the order of the rows
-    text_writer file;         // open while the log is read
-    bool per_year;            // --per-year: the rows of each year, behind its year
-    std::map<int, systems_by_name> by_year;  // the calls by system, by year with --per-year (0 undated), else under 0
+    csv_style style;                         // the dialect
+    system_order order;                      // the order of the rows
+    text_writer file;                        // open while the log is read
+    bool per_year;                           // --per-year: the rows of each year, behind its year
+    std::map<int, systems_by_name> by_year;  // the calls by system, by year with --per-year, else under 0
 };
 
 systems_export_state systems_export{};
@@ -27,7 +27,7 @@ void write_system(int year, const std::string& name, const system_sums& system) 
     const csv_style& style = systems_export.style;
     std::string row;
     if (systems_export.per_year) {
-        add_field(row, year != 0 ? std::to_string(year) : "", style);
+        add_field(row, year != undated_year ? std::to_string(year) : "", style);
     }
     add_field(row, csv_name(name.c_str(), style), style);
     add_field(row, csv_text(system.first_phone.c_str(), style), style);
@@ -59,8 +59,7 @@ void systems_export_report(report_step step, const report_input& input) {
         case report_step::take_call:
             if (is_open(systems_export.file)) {
                 const completed_call& call = *input.call;
-                add_to_system(systems_export.by_year[systems_export.per_year && call.date_known ? call.date.year : 0],
-                              call);
+                add_to_system(systems_export.by_year[year_key(systems_export.per_year, call)], call);
             }
             break;
         case report_step::close:

@@ -17,7 +17,7 @@ struct top_tables_state {
     long count;                              // N, or 0 when --top was not given
     system_order order;                      // --sort, or unnamed for the two tables
     bool per_year;                           // --per-year: the tables of each year
-    std::map<int, systems_by_name> by_year;  // the calls by system, by year with --per-year (0 undated), else under 0
+    std::map<int, systems_by_name> by_year;  // the calls by system, by year with --per-year, else under 0
 };
 
 top_tables_state top{};
@@ -86,7 +86,8 @@ void print_table(system_order order, const systems_by_name& systems) {
         }
         const totals& sums = system.sums->sums;
         print_out(line_format, name_column(*system.name).c_str(), sums.calls,
-                  duration_text_of(sums.online_seconds).c_str(), money_text(sums.cost).c_str(), share_of(sums, all, order));
+                  duration_text_of(sums.online_seconds).c_str(), money_text(sums.cost).c_str(),
+                  share_of(sums, all, order));
     }
     print_out(end_of_table);
 }
@@ -106,14 +107,14 @@ void top_tables_report(report_step step, const report_input& input) {
         case report_step::take_call:
             if (top.count > 0) {
                 const completed_call& call = *input.call;
-                add_to_system(top.by_year[top.per_year && call.date_known ? call.date.year : 0], call);
+                add_to_system(top.by_year[year_key(top.per_year, call)], call);
             }
             break;
         case report_step::close: break;
         case report_step::after_run:
             for (const auto& [year, systems] : top.by_year) {
                 if (top.per_year) {
-                    print_out(year_title_format, year != 0 ? std::to_string(year).c_str() : "undated");
+                    print_out(year_title_format, year != undated_year ? std::to_string(year).c_str() : "undated");
                 }
                 print_table(top.order == system_order::unnamed ? system_order::cost : top.order, systems);
                 if (top.order == system_order::unnamed) {

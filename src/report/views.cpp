@@ -1,5 +1,6 @@
 // --daily, --weekly (each week by its Monday) and --hours (by weekday and connect hour) after the run;
 // --tables=FILE, the tables asked for with the terminal's figures, as CSV rows or one JSON document.
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -36,15 +37,10 @@ int hour_of(const char* time) {
 }
 
 // The Monday of the date's week, which names the week.
-calendar_date monday_of(calendar_date date) {
-    for (int back = weekday_of(date); back > 0; --back) {
-        if (--date.day == 0) {
-            date.month = date.month == 1 ? 12 : date.month - 1;
-            date.year -= date.month == 12 ? 1 : 0;
-            date.day = days_in_month(date.year, date.month);
-        }
-    }
-    return date;
+calendar_date monday_of(const calendar_date& date) {
+    using namespace std::chrono;
+    year_month_day monday{sys_days{year{date.year} / date.month / date.day} - days{weekday_of(date)}};
+    return {int{monday.year()}, static_cast<int>(unsigned{monday.month()}), static_cast<int>(unsigned{monday.day()})};
 }
 
 // The lines of the undated calls, when any, and of the total of every line before.
@@ -96,11 +92,11 @@ std::vector<table_line> hour_lines(const totals (&cells)[7][24], const totals& u
 }
 
 struct views_state {
-    const run_settings* asked;  // the tables asked for; nullptr before the reports are opened
-    bool json;                  // the file of --tables ends in ".json"
-    csv_style style;            // the dialect of its CSV rows
-    text_writer file;           // --tables, open while the log is read
-    totals_by_month by_month;                // the calls by month
+    const run_settings* asked;              // the tables asked for; nullptr before the reports are opened
+    bool json;                              // the file of --tables ends in ".json"
+    csv_style style;                        // the dialect of its CSV rows
+    text_writer file;                       // --tables, open while the log is read
+    totals_by_month by_month;               // the calls by month
     std::map<calendar_date, totals> days;   // the days that hold a call
     std::map<calendar_date, totals> weeks;  // the weeks that hold a call, by their Monday
     totals undated;                         // the calls whose date cannot be read
@@ -182,14 +178,14 @@ void write_table(const char* table, const std::vector<table_line>& lines, bool f
                    "\",\"calls\":" + std::to_string(sums.calls) +
                    ",\"online_seconds\":" + std::to_string(sums.online_seconds) + ",\"online\":\"" + online +
                    "\",\"cost\":" + (std::isfinite(money_value(sums.cost)) ? cost : "null") +
-                   ",\"downloads\":" + std::to_string(sums.downloads) +
-                   ",\"uploads\":" + std::to_string(sums.uploads) + "}";
+                   ",\"downloads\":" + std::to_string(sums.downloads) + ",\"uploads\":" + std::to_string(sums.uploads) +
+                   "}";
             continue;
         }
         std::string row;
-        for (const std::string& field : {std::string(table), label, std::to_string(sums.calls),
-                                         std::to_string(sums.online_seconds), online, csv_number(cost, style),
-                                         std::to_string(sums.downloads)}) {
+        for (const std::string& field :
+             {std::string(table), label, std::to_string(sums.calls), std::to_string(sums.online_seconds), online,
+              csv_number(cost, style), std::to_string(sums.downloads)}) {
             add_field(row, field, style);
         }
         end_row(views.file, row, std::to_string(sums.uploads));

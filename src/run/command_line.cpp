@@ -145,10 +145,9 @@ enum class option_kind {
 
 using enum option_kind;
 
-using option_field =
-    std::variant<bool run_settings::*, char * run_settings::*, long run_settings::*, period run_settings::*,
-                 html_calls_rule run_settings::*, csv_dialect run_settings::*, system_order run_settings::*,
-                 std::vector<std::string> run_settings::*>;
+using option_field = std::variant<bool run_settings::*, char * run_settings::*, long run_settings::*,
+                                  period run_settings::*, html_calls_rule run_settings::*, csv_dialect run_settings::*,
+                                  system_order run_settings::*, std::vector<std::string> run_settings::*>;
 
 struct option_row {
     std::string_view name;    // as written, with its two hyphens
@@ -290,7 +289,9 @@ bool take_option(const option_row& row, const char* argument, const char* value,
     std::string_view given(value);
     switch (row.kind) {
         case word: break;
-        case each: (settings.*std::get<std::vector<std::string> run_settings::*>(row.field)).emplace_back(value); return true;
+        case each:
+            (settings.*std::get<std::vector<std::string> run_settings::*>(row.field)).emplace_back(value);
+            return true;
         case text:
             if (given.size() > longest_currency || std::any_of(given.begin(), given.end(), [](char c) {
                     return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
