@@ -1,7 +1,5 @@
 // The one pass over the usage log: open the log and the reports, hand every line to the session
 // buffer and the recogniser, and at the end close the reports.
-#include <algorithm>
-
 #include "analysis/analysis.h"
 #include "base/files.h"
 #include "base/losses.h"
@@ -15,8 +13,7 @@ namespace {
 
 static_assert(line_buffer_size - 1 < read_block_size, "a piece of the log must fit a block of its reader");
 
-// Opens the log of --log at `index` ("-" is the standard input), or without --log the one of /U or
-// the default name; false after the message when it cannot.
+// Opens the log of --log at `index` ("-" is the standard input), else that of /U or the default name.
 bool open_log(const run_settings& settings, std::size_t index) {
     if (settings.logs.empty()) {
         return open_for_reading(analysis.log, settings.log_path, default_log_name, "/U");
@@ -33,9 +30,8 @@ bool open_log(const run_settings& settings, std::size_t index) {
 
 bool analyse_log(const run_settings& settings) {
     analysis.settings = settings;
-    // Several logs are each opened first, so that a missing one stops the run before any report, and
-    // no report is written over one; then they are read in turn, as one.
-    std::size_t logs = std::max<std::size_t>(settings.logs.size(), 1);
+    // Every log is opened first: a missing one stops the run before any report, and none is written over.
+    std::size_t logs = settings.logs.empty() ? 1 : settings.logs.size();
     for (std::size_t i = 0; i < logs; ++i) {
         if (!open_log(settings, i)) {
             return false;

@@ -42,8 +42,7 @@ struct reports_state {
 
 reports_state reports{};
 
-// Letters in small case, and a number without what people write between its digits: "0031-20 665/0219"
-// is "0031206650219".
+// Letters in small case; a number without what people write between its digits ("0031-20/665" is "003120665").
 std::string comparable(std::string_view text, bool number) {
     std::string kept;
     for (char c : text) {
@@ -58,14 +57,11 @@ std::string comparable(std::string_view text, bool number) {
 // as UTF-8, so that "München" typed on a UTF-8 terminal finds the log's code page 437), and whether its
 // number, separators ignored, begins with one PREFIX.
 bool wanted(const std::vector<std::string>& values, const char* text, bool number) {
-    if (values.empty()) {
-        return true;
-    }
-    std::string field = comparable(number ? std::string(text) : cleaned_utf8(text), number);
-    return std::any_of(values.begin(), values.end(), [&](const std::string& value) {
-        std::string sought = comparable(value, number);
-        return number ? field.starts_with(sought) : field.find(sought) != std::string::npos;
-    });
+    std::string field = values.empty() ? "" : comparable(number ? std::string(text) : cleaned_utf8(text), number);
+    return values.empty() || std::any_of(values.begin(), values.end(), [&](const std::string& value) {
+               std::string sought = comparable(value, number);
+               return number ? field.starts_with(sought) : field.find(sought) != std::string::npos;
+           });
 }
 
 // With --no-write only the tables of the terminal and the summary run; the views leave out their file.
@@ -113,8 +109,9 @@ void report_call(const completed_call& call) {
 }
 
 void close_reports(const log_facts& log) {
-    log_facts facts = log;
-    facts.filtered_out = reports.filtered_out;
+    const run_settings& settings = *reports.settings;
+    bool filtered = !settings.system_filters.empty() || !settings.number_filters.empty();
+    log_facts facts{log.dates, log.undated_left_out, filtered ? reports.filtered_out : -1};
     run_every_report(report_step::close, {nullptr, nullptr, &facts});
 }
 

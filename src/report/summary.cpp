@@ -38,7 +38,6 @@ struct summary_state {
     long undated_calls;                              // reported calls whose date cannot be read
     log_facts log;                                   // what the log held beyond the period
     std::string currency;                            // --currency, shown after the cost; empty without
-    bool filtered;                                   // --system or --number was given
 };
 
 summary_state summary{};
@@ -112,7 +111,7 @@ void print_summary() {
     print_error(msg::summary_heading);
     print_error(msg::summary_calls, period_words(summary.dates).c_str(), summary.sums.calls,
                 duration_text_of(summary.sums.online_seconds).c_str(), cost_with_currency().c_str());
-    if (summary.filtered) {
+    if (summary.log.filtered_out >= 0) {
         print_error(msg::summary_filtered, summary.sums.calls, summary.sums.calls + summary.log.filtered_out);
     }
     print_unpriced();
@@ -143,7 +142,6 @@ void summary_report(report_step step, const report_input& input) {
             summary.dates = input.settings->dates;
             summary.tariff_mistakes = summary.wanted ? count_tariff_mistakes(input.settings->tariff_path) : 0;
             summary.currency = input.settings->currency != nullptr ? input.settings->currency : "";
-            summary.filtered = !input.settings->system_filters.empty() || !input.settings->number_filters.empty();
             break;
         case report_step::take_call:
             if (summary.wanted) {

@@ -58,8 +58,7 @@ void systems_export_report(report_step step, const report_input& input) {
         }
         case report_step::take_call:
             if (is_open(systems_export.file)) {
-                const completed_call& call = *input.call;
-                add_to_system(systems_export.by_year[year_key(systems_export.per_year, call)], call);
+                add_to_system(systems_export.by_year[year_key(systems_export.per_year, *input.call)], *input.call);
             }
             break;
         case report_step::close:

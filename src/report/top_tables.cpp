@@ -24,7 +24,6 @@ top_tables_state top{};
 
 constexpr std::size_t name_width = 30;  // characters of a name shown
 constexpr char title_format[] = "\nTop %ld by %s";
-constexpr char year_title_format[] = "\n%s";
 constexpr char header_format[] = "\n%-30s %7s %12s %13s %6s";
 constexpr char line_format[] = "\n%s %7ld %12s %13s %5.1f%%";
 constexpr char end_of_table[] = "\n";
@@ -106,15 +105,14 @@ void top_tables_report(report_step step, const report_input& input) {
             break;
         case report_step::take_call:
             if (top.count > 0) {
-                const completed_call& call = *input.call;
-                add_to_system(top.by_year[year_key(top.per_year, call)], call);
+                add_to_system(top.by_year[year_key(top.per_year, *input.call)], *input.call);
             }
             break;
         case report_step::close: break;
         case report_step::after_run:
             for (const auto& [year, systems] : top.by_year) {
                 if (top.per_year) {
-                    print_out(year_title_format, year != undated_year ? std::to_string(year).c_str() : "undated");
+                    print_out("\n%s", year != undated_year ? std::to_string(year).c_str() : "undated");
                 }
                 print_table(top.order == system_order::unnamed ? system_order::cost : top.order, systems);
                 if (top.order == system_order::unnamed) {

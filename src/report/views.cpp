@@ -2,10 +2,8 @@
 // --tables=FILE, the tables asked for with the terminal's figures, as CSV rows or one JSON document.
 #include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <map>
 #include <string>
-#include <string_view>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -28,13 +26,6 @@ struct table_line {
     std::string label;  // the month, year, day, Monday of the week or weekday and hour, "undated" or "Total"
     totals sums;        // its calls
 };
-
-// The hour of a connect time HH:MM:SS; -1 when it cannot be read.
-int hour_of(const char* time) {
-    bool digits = time[0] >= '0' && time[0] <= '9' && time[1] >= '0' && time[1] <= '9';
-    int hour = digits ? (time[0] - '0') * 10 + (time[1] - '0') : -1;
-    return hour < 24 ? hour : -1;
-}
 
 // The Monday of the date's week, which names the week.
 calendar_date monday_of(const calendar_date& date) {
@@ -108,8 +99,9 @@ views_state views{};
 
 void add_to_views(const completed_call& call) {
     add_to_month(views.by_month, call);
-    int hour = hour_of(call.time);
-    add_call(call.date_known && hour >= 0 ? views.cells[weekday_of(call.date)][hour] : views.unplaced, call);
+    int hour = -1;  // the connect time's, HH:MM:SS
+    bool placed = call.date_known && std::sscanf(call.time, "%2d:", &hour) == 1 && hour >= 0 && hour < 24;
+    add_call(placed ? views.cells[weekday_of(call.date)][hour] : views.unplaced, call);
     if (!call.date_known) {
         add_call(views.undated, call);
         return;
@@ -121,8 +113,6 @@ void add_to_views(const completed_call& call) {
 // The month table's columns, the label wide enough for a day; every line begins with a line break.
 constexpr char header_format[] = "\n%-10s %7s %12s %13s %9s %7s";
 constexpr char line_format[] = "\n%-10s %7ld %12s %13s %9ld %7ld";
-constexpr char hour_cell_format[] = " %10s";
-constexpr char end_of_table[] = "\n";
 constexpr char columns[] = "table,period,calls,online seconds,online,cost,downloads,uploads";
 
 void print_table(const char* first_column, const std::vector<table_line>& lines) {
@@ -131,7 +121,7 @@ void print_table(const char* first_column, const std::vector<table_line>& lines)
         print_out(line_format, label.c_str(), sums.calls, duration_text_of(sums.online_seconds).c_str(),
                   money_text(sums.cost).c_str(), sums.downloads, sums.uploads);
     }
-    print_out(end_of_table);
+    print_out("\n");
 }
 
 // The hours down and the weekdays across, each with its total; the total of all holds the calls that
@@ -149,21 +139,18 @@ void print_hour_table(const char* title, bool online) {
     auto figure = [online](const totals& sums) {
         return online ? duration_text_of(sums.online_seconds) : std::to_string(sums.calls);
     };
-    print_out("\n%-6s", title);
-    for (const char* day : weekday_names) {
-        print_out(hour_cell_format, day);
-    }
-    print_out(hour_cell_format, "Total");
+    print_out("\n%-6s %10s %10s %10s %10s %10s %10s %10s %10s", title, "Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun",
+              "Total");
     for (int hour = 0; hour <= 24; ++hour) {
         print_out(hour < 24 ? "\n%02d    " : "\nTotal ", hour);
         for (const totals& cell : grid[hour]) {
-            print_out(hour_cell_format, figure(cell).c_str());
+            print_out(" %10s", figure(cell).c_str());
         }
     }
     if (views.unplaced.calls > 0) {
         print_out("\nundated, or no connect time: %s", figure(views.unplaced).c_str());
     }
-    print_out(end_of_table);
+    print_out("\n");
 }
 
 // One table into the file: CSV rows, or a member of the JSON document (a cost not finite is null).

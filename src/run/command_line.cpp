@@ -351,19 +351,19 @@ bool take_option(const option_row& row, const char* argument, const char* value,
 // Options that need one another, or exclude a switch; false after the message when they do not agree.
 bool options_agree(const run_settings& settings) {
     bool agree = true;
-    auto refuse = [&](bool wrong, const char* option, const char* needs) {
-        if (wrong) {
-            say(msg::option_conflict, option, needs);
+    auto refuse = [&](bool refused, const char* why) {
+        if (refused) {
+            say(msg::option_conflict, why);
             agree = false;
         }
     };
-    refuse(settings.log_path != nullptr && !settings.logs.empty(), "--log", "/U names the usage log too");
-    refuse(settings.logs.size() > most_usage_logs, "--log", "a run reads at most 64 logs");
-    refuse(settings.per_year && settings.top_count == 0 && settings.systems_path == nullptr, "--per-year",
-           "it needs --top or --systems");
+    refuse(settings.log_path != nullptr && !settings.logs.empty(), "--log: /U names the usage log too");
+    refuse(settings.logs.size() > most_usage_logs, "--log: a run reads at most 64 logs");
+    refuse(settings.per_year && settings.top_count == 0 && settings.systems_path == nullptr,
+           "--per-year: it needs --top or --systems");
     refuse(settings.tables_path != nullptr &&
                !(settings.monthly || settings.yearly || settings.daily || settings.weekly || settings.hours),
-           "--tables", "it needs --monthly, --yearly, --daily, --weekly or --hours");
+           "--tables: it needs --monthly, --yearly, --daily, --weekly or --hours");
     return agree;
 }
 

@@ -217,6 +217,28 @@ TEST(SeveralLogs, ARunThatCannotReadThemAllWritesNothing) {
     }
 }
 
+TEST(Options, ThoseThatNeedAnotherAreRefusedBeforeAnythingIsReadOrWritten) {
+    std::vector<std::string> too_many_logs(65, "--log=TELIX.USE");
+    struct {
+        std::vector<std::string> arguments;
+        std::string err;
+    } cases[] = {
+        {{"--per-year"}, "\nRefusing --per-year: it needs --top or --systems"},
+        {{"--per-year", "--monthly", "--csv=c.csv"}, "\nRefusing --per-year: it needs --top or --systems"},
+        {{"--tables=t.csv"}, "\nRefusing --tables: it needs --monthly, --yearly, --daily, --weekly or --hours"},
+        {{"--tables=t.json", "--top=3"},
+         "\nRefusing --tables: it needs --monthly, --yearly, --daily, --weekly or --hours"},
+        {too_many_logs, "\nRefusing --log: a run reads at most 64 logs"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.arguments));
+        run_result result = run_on_four_systems(c.arguments);
+        EXPECT_EQ(2, result.status);
+        EXPECT_EQ(c.err, result.err);
+        EXPECT_EQ(inputs, result.files);
+    }
+}
+
 TEST(SeveralLogs, NoReportIsWrittenOverAnyOfThem) {
     std::map<std::string, std::string> files = {{"A", four_systems_log}, {"B", four_systems_log}};
     for (const char* report : {"/TA", "/SB", "--csv=A", "--html=B", "--tables=A"}) {
