@@ -21,9 +21,8 @@ namespace {
 
 constexpr const char* weekday_names[7] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
 
-// A line of a table: its label ("1991-11", "Mon 00", "Total") and its totals.
 struct table_line {
-    std::string label;  // the month, year, day, Monday of the week or weekday and hour, "undated" or "Total"
+    std::string label;  // a line of a table: the month, year, day, Monday or weekday and hour, "undated", "Total"
     totals sums;        // its calls
 };
 
@@ -82,17 +81,19 @@ std::vector<table_line> hour_lines(const totals (&cells)[7][24], const totals& u
     return lines;
 }
 
+const run_settings none_asked{};  // before the reports are opened
+
 struct views_state {
-    const run_settings* asked;              // the tables asked for; nullptr before the reports are opened
-    bool json;                              // the file of --tables ends in ".json"
-    csv_style style;                        // the dialect of its CSV rows
-    text_writer file;                       // --tables, open while the log is read
-    totals_by_month by_month;               // the calls by month
-    std::map<calendar_date, totals> days;   // the days that hold a call
-    std::map<calendar_date, totals> weeks;  // the weeks that hold a call, by their Monday
-    totals undated;                         // the calls whose date cannot be read
-    totals cells[7][24];                    // by weekday (Monday 0) and connect hour
-    totals unplaced;                        // the calls whose date or connect time cannot be read
+    const run_settings* asked = &none_asked;  // the tables asked for
+    bool json;                                // the file of --tables ends in ".json"
+    csv_style style;                          // the dialect of its CSV rows
+    text_writer file;                         // --tables, open while the log is read
+    totals_by_month by_month;                 // the calls by month
+    std::map<calendar_date, totals> days;     // the days that hold a call
+    std::map<calendar_date, totals> weeks;    // the weeks that hold a call, by their Monday
+    totals undated;                           // the calls whose date cannot be read
+    totals cells[7][24];                      // by weekday (Monday 0) and connect hour
+    totals unplaced;                          // the calls whose date or connect time cannot be read
 };
 
 views_state views{};
@@ -124,8 +125,7 @@ void print_table(const char* first_column, const std::vector<table_line>& lines)
     print_out("\n");
 }
 
-// The hours down and the weekdays across, each with its total; the total of all holds the calls that
-// no cell can take (no date or connect time), which get a line of their own.
+// Hours down, weekdays across, with totals; the calls no cell takes (no date or time) in the total and a line.
 void print_hour_table(const char* title, bool online) {
     totals grid[25][8]{};
     grid[24][7] = views.unplaced;
