@@ -64,7 +64,7 @@ struct run_settings {
     bool hours;                               // --hours: the weekday and hour tables after the run
     bool per_year;                            // --per-year: --top and --systems one block a year
     char* tables_path;                        // --tables=FILE: the tables asked for, as CSV or JSON
-    bool decimal_comma;                       // --decimal-comma: numbers of the page and the summary as 1.234,56
+    bool decimal_comma;                       // --decimal-comma: a decimal comma in the page and the summary
 };
 
 }  // namespace korven

@@ -2,6 +2,7 @@
 // --tables=FILE, the tables asked for with the terminal's figures, as CSV rows or one JSON document.
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <string>
 #include <tuple>
@@ -25,13 +26,6 @@ struct table_line {
     std::string label;  // a line of a table: the month, year, day, Monday or weekday and hour, "undated", "Total"
     totals sums;        // its calls
 };
-
-// The Monday of the date's week, which names the week.
-calendar_date monday_of(const calendar_date& date) {
-    using namespace std::chrono;
-    year_month_day monday{sys_days{year{date.year} / date.month / date.day} - days{weekday_of(date)}};
-    return {int{monday.year()}, static_cast<int>(unsigned{monday.month()}), static_cast<int>(unsigned{monday.day()})};
-}
 
 // The lines of the undated calls, when any, and of the total of every line before.
 void end_lines(std::vector<table_line>& lines, const totals& undated) {
@@ -61,6 +55,7 @@ std::vector<table_line> month_lines(const totals_by_month& by_month, bool years)
 
 std::vector<table_line> day_lines(const std::map<calendar_date, totals>& days, const totals& undated) {
     std::vector<table_line> lines;
+    lines.reserve(days.size() + 2);
     for (const auto& [date, sums] : days) {
         lines.push_back({iso_date(date), sums});
     }
@@ -100,15 +95,20 @@ views_state views{};
 
 void add_to_views(const completed_call& call) {
     add_to_month(views.by_month, call);
-    int hour = -1;  // the connect time's, HH:MM:SS
-    bool placed = call.date_known && std::sscanf(call.time, "%2d:", &hour) == 1 && hour >= 0 && hour < 24;
+    int hour = (call.time[0] - '0') * 10 + (call.time[1] - '0');  // of the connect time, HH:MM:SS
+    bool placed = call.date_known && std::strspn(call.time, "0123456789") >= 2 && hour < 24;
     add_call(placed ? views.cells[weekday_of(call.date)][hour] : views.unplaced, call);
     if (!call.date_known) {
         add_call(views.undated, call);
         return;
     }
     add_call(views.days[call.date], call);
-    add_call(views.weeks[monday_of(call.date)], call);
+    using namespace std::chrono;  // a week by its Monday
+    year_month_day monday{sys_days{year{call.date.year} / call.date.month / call.date.day} -
+                          days{weekday_of(call.date)}};
+    add_call(views.weeks[{int{monday.year()}, static_cast<int>(unsigned{monday.month()}),
+                          static_cast<int>(unsigned{monday.day()})}],
+             call);
 }
 
 // The month table's columns, the label wide enough for a day; every line begins with a line break.
@@ -155,27 +155,26 @@ void print_hour_table(const char* title, bool online) {
 
 // One table into the file: CSV rows, or a member of the JSON document (a cost not finite is null).
 void write_table(const char* table, const std::vector<table_line>& lines, bool first) {
-    const csv_style& style = views.style;
-    std::string out = views.json ? std::string(first ? "{" : ",") + "\n\"" + table + "\":[" : "";
+    constexpr const char* keys[] = {"period", "calls", "online_seconds", "online", "cost", "downloads", "uploads"};
+    std::string out = views.json ? std::string(first ? "{" : ",").append("\n\"").append(table).append(R"(":[)") : "";
     for (const auto& [label, sums] : lines) {
         std::string cost = money_text(sums.cost);
-        std::string online = duration_text_of(sums.online_seconds);
-        if (views.json) {
-            out += (&label == &lines.front().label ? "\n" : ",\n") + ("{\"period\":\"" + label) +
-                   "\",\"calls\":" + std::to_string(sums.calls) +
-                   ",\"online_seconds\":" + std::to_string(sums.online_seconds) + ",\"online\":\"" + online +
-                   "\",\"cost\":" + (std::isfinite(money_value(sums.cost)) ? cost : "null") +
-                   ",\"downloads\":" + std::to_string(sums.downloads) + ",\"uploads\":" + std::to_string(sums.uploads) +
-                   "}";
-            continue;
+        cost = !views.json ? csv_number(cost, views.style) : std::isfinite(money_value(sums.cost)) ? cost : "null";
+        const std::string fields[] = {label,
+                                      std::to_string(sums.calls),
+                                      std::to_string(sums.online_seconds),
+                                      duration_text_of(sums.online_seconds),
+                                      cost,
+                                      std::to_string(sums.downloads),
+                                      std::to_string(sums.uploads)};
+        out += !views.json ? table : &label == &lines.front().label ? "\n{" : ",\n{";
+        for (std::size_t i = 0; i < std::size(fields); ++i) {
+            const char* quote = views.json && (i == 0 || i == 3) ? "\"" : "";  // the period and the online time
+            out.append(!views.json ? std::string(1, views.style.separator) : i > 0 ? "," : "");
+            out.append(views.json ? "\"" : "").append(views.json ? keys[i] : "").append(views.json ? "\":" : "");
+            out.append(quote).append(fields[i]).append(quote);
         }
-        std::string row;
-        for (const std::string& field :
-             {std::string(table), label, std::to_string(sums.calls), std::to_string(sums.online_seconds), online,
-              csv_number(cost, style), std::to_string(sums.downloads)}) {
-            add_field(row, field, style);
-        }
-        end_row(views.file, row, std::to_string(sums.uploads));
+        out += views.json ? "}" : "\n";
     }
     out += views.json ? "]" : "";
     write_text(views.file, out.data(), out.size());

@@ -186,13 +186,13 @@ const option_row option_table[] = {
     {"--no-write", word, &run_settings::no_write, "", "read the log and print what is asked, but write no file"},
     {"--system", each, &run_settings::system_filters, "TEXT", "only the calls of systems whose name holds TEXT"},
     {"--number", each, &run_settings::number_filters, "PREFIX", "only the calls of numbers that begin with PREFIX"},
-    {"--log", each, &run_settings::logs, "FILE", "the usage log instead of /U; again for more, read as one"},
+    {"--log", each, &run_settings::logs, "FILE", "the usage log instead of /U, - for standard input; again for more"},
     {"--daily", word, &run_settings::daily, "", "the totals day by day after the run"},
     {"--weekly", word, &run_settings::weekly, "", "the totals week by week after the run"},
     {"--hours", word, &run_settings::hours, "", "the calls and online time by weekday and hour after the run"},
     {"--per-year", word, &run_settings::per_year, "", "--top and --systems one block a year"},
     {"--tables", file, &run_settings::tables_path, "FILE", "the tables asked for as CSV, or JSON for FILE.json"},
-    {"--decimal-comma", word, &run_settings::decimal_comma, "", "the numbers of the page and summary as 1.234,56"},
+    {"--decimal-comma", word, &run_settings::decimal_comma, "", "a decimal comma in the page and the summary: 12,20"},
 };
 
 // An argument that is meant as a long option: two hyphens and a letter.

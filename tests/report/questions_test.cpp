@@ -45,7 +45,7 @@ const std::string tariffs =
 
 const std::map<std::string, std::string> inputs = {{"TELIX.USE", four_systems_log}, {"KORVEN.PAY", tariffs}};
 
-run_result run_on_four_systems(std::vector<std::string> arguments) { return run_korven(arguments, inputs); }
+run_result run_on_four_systems(const std::vector<std::string>& arguments) { return run_korven(arguments, inputs); }
 
 // The names of the call list's lines, in order (columns 37 to 53, without the log's blank).
 std::vector<std::string> listed_names(const std::string& call_list) {
