@@ -111,7 +111,8 @@ void report_call(const completed_call& call) {
 void close_reports(const log_facts& log) {
     const run_settings& settings = *reports.settings;
     bool unfiltered = settings.system_filters.empty() && settings.number_filters.empty();
-    log_facts facts{log.dates, log.undated_left_out, unfiltered ? -1 : reports.filtered_out};
+    log_facts facts = log;  // a copy, whatever else the log's facts hold
+    facts.filtered_out = unfiltered ? -1 : reports.filtered_out;
     run_every_report(report_step::close, {nullptr, nullptr, &facts});
 }
 
