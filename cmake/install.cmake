@@ -56,7 +56,12 @@ endfunction()
 korven_gzip(${PROJECT_SOURCE_DIR}/doc/korven.1 ${korven_staged}/korven.1.gz)
 korven_gzip(${korven_staged}/changelog ${korven_staged}/changelog.gz)
 korven_doc(${korven_staged}/copyright)
-add_custom_target(korven_packaging ALL DEPENDS ${korven_gzipped})
+# The bash completion, made from the program's own --help, which prints the option table.
+add_custom_command(OUTPUT ${korven_staged}/korven.bash
+                   COMMAND sh -c "sh \"$0\" \"$1\" >\"$2\"" ${PROJECT_SOURCE_DIR}/packaging/bash_completion.sh
+                           $<TARGET_FILE:korven> ${korven_staged}/korven.bash
+                   DEPENDS korven ${PROJECT_SOURCE_DIR}/packaging/bash_completion.sh VERBATIM)
+add_custom_target(korven_packaging ALL DEPENDS ${korven_gzipped} ${korven_staged}/korven.bash)
 
 install(TARGETS korven RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # Debian strips the .comment section too (the compiler's name and version, once per object).
@@ -69,6 +74,8 @@ if(CMAKE_OBJCOPY)
     endif()")
 endif()
 install(FILES ${korven_staged}/korven.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${korven_staged}/korven.bash DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
+        RENAME korven)
 install(FILES ${korven_staged}/changelog.gz ${korven_docs} DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/examples/TELIX.USE ${PROJECT_SOURCE_DIR}/examples/KORVEN.PAY
         DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)

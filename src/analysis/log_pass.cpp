@@ -36,31 +36,61 @@ const char* what_it_seems(std::string line) {
     return tariff_line ? "a tariff file" : "text without a line of a usage log";
 }
 
+// Opens the log of --log at `index` ("-" is the standard input), else that of /U or the default name.
+bool open_log(const run_settings& settings, std::size_t index) {
+    if (settings.logs.empty()) {
+        return open_for_reading(analysis.log, settings.log_path, default_log_name, "/U");
+    }
+    const std::string& name = settings.logs[index];
+    bool opened = open_reader(analysis.log, name == "-" ? nullptr : name.c_str());
+    if (!opened) {
+        print_error(msg::cannot_open_path, name.c_str());
+    }
+    analysis.log.name = name.c_str();  // "-" too, for the messages
+    return opened;
+}
+
 }  // namespace
 
 log_outcome analyse_log(const run_settings& settings) {
     analysis.settings = settings;
     analysis.repeats_looked_for = repeats_shown(settings);
-    if (!open_for_reading(analysis.log, settings.log_path, default_log_name, "/U")) {
-        return log_outcome::not_opened;
+    // Every log is opened first: a missing one stops the run before any report, and none is written over.
+    std::size_t logs = settings.logs.empty() ? 1 : settings.logs.size();
+    for (std::size_t i = 0; i < logs; ++i) {
+        if (!open_log(settings, i)) {
+            return log_outcome::not_opened;
+        }
+        protect_usage_log(analysis.log);
+        if (logs > 1) {
+            close_reader(analysis.log);
+        }
     }
-    protect_usage_log(analysis.log);
-    open_reports(settings, analysis.log.name);
-    text_piece line{};
-    std::string first_piece;  // kept until a marker shows the file is a usage log
-    // Lines the session buffer had no memory for are said once, at the first and at the end. A split
-    // file without them would be incomplete: each keeps its previous contents.
-    while (next_piece(analysis.log, line_buffer_size - 1, line)) {
-        if (analysis.lines_with_marker == 0 && first_piece.empty()) {
-            first_piece.assign(line.text, line.length);
+    open_reports(settings, settings.logs.empty() ? analysis.log.name : settings.logs[0].c_str());
+    std::string first_piece;          // kept until a marker shows the file is a usage log
+    const char* first_log = nullptr;  // the log it comes from
+    for (std::size_t i = 0; i < logs; ++i) {
+        if (logs > 1 && !open_log(settings, i)) {
+            note_loss(lost_report);  // gone since it was opened: every report misses its calls
+            continue;
         }
-        if (!append_session_line(line.text, line.length)) {
-            if (losses_of(lost_session_line) == 0) {
-                print_error(msg::no_memory_for_line);
+        text_piece line{};
+        // Lines the session buffer had no memory for are said once, at the first and at the end. A split
+        // file without them would be incomplete: each keeps its previous contents.
+        while (next_piece(analysis.log, line_buffer_size - 1, line)) {
+            if (analysis.lines_with_marker == 0 && first_piece.empty()) {
+                first_piece.assign(line.text, line.length);
+                first_log = analysis.log.name;
             }
-            note_loss(lost_session_line);
+            if (!append_session_line(line.text, line.length)) {
+                if (losses_of(lost_session_line) == 0) {
+                    print_error(msg::no_memory_for_line);
+                }
+                note_loss(lost_session_line);
+            }
+            recognise_line(line.text);
         }
-        recognise_line(line.text);
+        close_reader(analysis.log);
     }
     if (long lines_lost = losses_of(lost_session_line); lines_lost > 0) {
         print_error(msg::lines_lost, lines_lost);
@@ -74,10 +104,9 @@ log_outcome analyse_log(const run_settings& settings) {
     }
     // A file that is no usage log (the tariff file, an archive) would only empty the reports: none is written.
     const char* what = analysis.lines_with_marker == 0 && !first_piece.empty() ? what_it_seems(first_piece) : nullptr;
-    close_reader(analysis.log);
     close_reports({analysis.log_dates, analysis.undated_calls, analysis.replaced_calls});
     if (what != nullptr) {
-        print_error(msg::not_a_usage_log, analysis.log.name, what);
+        print_error(msg::not_a_usage_log, first_log, what);
         return log_outcome::not_a_log;
     }
     return log_outcome::read;

@@ -32,6 +32,8 @@ inline constexpr char option_needs_choice[] = "\nRefusing %s: the option takes o
 inline constexpr char option_needs_count[] = "\nRefusing %s: the option needs a whole number above zero, as in %s=N";
 inline constexpr char undated_calls[] = "\nCalls outside the period because their date cannot be read: %ld";
 inline constexpr char unknown_option[] = "\nRefusing %s: no such option, did you mean %s?";
+inline constexpr char option_conflict[] = "\nRefusing %s";
+inline constexpr char summary_filtered[] = "\n  Calls kept by --system and --number: %ld of %ld";
 inline constexpr char cannot_write[] = "\nCannot write %s: %s";
 inline constexpr char default_in_other_case[] = "\n%s is here: korven %s%s reads it";
 inline constexpr char repeats_unchecked[] =

@@ -54,7 +54,8 @@ struct report_temporary {
 };
 
 struct report_files_state {
-    file_identity usage_log;                        // the usage log being read
+    file_identity usage_logs[most_usage_logs];      // the usage logs read
+    std::size_t usage_log_count;                    // how many of them
     file_identity tariff_file;                      // the tariff file that was read
     report_identity reports[remembered_reports];    // the reports opened so far in this run
     std::size_t report_count;                       // how many of them
@@ -105,8 +106,10 @@ bool same_report_path(const char* a, const char* b) {
 // device or a pipe, which is compared by its identity alone. An input is compared by its identity
 // alone: in a folder that folds case, its name in other letter case opens the input itself.
 report_opening refusal_for(const file_identity& file, const char* target) {
-    if (same_file(file, files.usage_log)) {
-        return report_opening::usage_log;
+    for (std::size_t i = 0; i < files.usage_log_count; ++i) {
+        if (same_file(file, files.usage_logs[i])) {
+            return report_opening::usage_log;
+        }
     }
     if (same_file(file, files.tariff_file)) {
         return report_opening::tariff_file;
@@ -427,7 +430,11 @@ const char* refusal_message(report_opening opening) {
     }
 }
 
-void protect_usage_log(const text_reader& log) { protect_input(files.usage_log, log); }
+void protect_usage_log(const text_reader& log) {
+    if (files.usage_log_count < most_usage_logs) {
+        protect_input(files.usage_logs[files.usage_log_count++], log);
+    }
+}
 
 void protect_tariff_file(const text_reader& tariff_file) { protect_input(files.tariff_file, tariff_file); }
 
@@ -489,7 +496,7 @@ void abandon_temporary_files() {
 void reset_report_files() {
     abandon_temporary_files();
     stop_cleaning_up_on_interruption();
-    files.usage_log = file_identity{};
+    files.usage_log_count = 0;
     files.tariff_file = file_identity{};
     files.report_count = 0;
 }

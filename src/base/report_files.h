@@ -14,6 +14,9 @@ namespace korven {
 inline constexpr std::size_t temporary_slots = 16;
 inline constexpr std::size_t temporary_path_size = PATH_MAX + 64;
 
+/// Usage logs one run may read, each protected from the reports.
+inline constexpr std::size_t most_usage_logs = 64;
+
 /// How opening a report path ended.
 enum class report_opening {
     opened,          ///< the writer is open
@@ -45,7 +48,7 @@ report_opening open_standard_output(text_writer& writer, const char* name);
 /// The message of a refusal ("...%s" with the path), or nullptr for opened and cannot_open.
 const char* refusal_message(report_opening opening);
 
-/// Remembers which file is the usage log, so that no report is ever written over it.
+/// Remembers which file is a usage log (up to most_usage_logs of them), so that no report is ever written over it.
 void protect_usage_log(const text_reader& log);
 /// Remembers which file is the tariff file, so that no report is written over it either.
 void protect_tariff_file(const text_reader& tariff_file);

@@ -166,7 +166,7 @@ line_end find_line_end(const char* bytes, std::size_t length) { return find_line
 text_reader::text_reader() noexcept = default;
 
 bool open_reader(text_reader& reader, const char* path) {
-    int fd = open_file(path, O_RDONLY);
+    int fd = path != nullptr ? open_file(path, O_RDONLY) : ::dup(STDIN_FILENO);
     if (fd < 0) {
         return false;
     }

@@ -62,7 +62,7 @@ line_end find_line_end_portable(const char* bytes, std::size_t length);
 /// open_retrying for a file, never a directory: a directory given as a path is a path that cannot
 /// be opened (-1).
 int open_file(const char* path, int flags);
-/// Opens an existing file (not a directory) for reading; false when it cannot.
+/// Opens an existing file (not a directory), or for nullptr a descriptor of the standard input; false when it cannot.
 bool open_reader(text_reader& reader, const char* path);
 /// The next piece of the text in place: at most `longest` characters (below read_block_size), up
 /// to and including a line feed, carriage returns dropped, the text ending at the first 0x1A.

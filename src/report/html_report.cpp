@@ -59,7 +59,7 @@ std::string grouped(std::string_view text) {
         }
         grouped_text += text[i];
     }
-    grouped_text += text.substr(end);
+    grouped_text += shown_number(std::string(text.substr(end)));
     return grouped_text;
 }
 
@@ -523,7 +523,7 @@ void add_years(std::string& page, const html_report_data& data, const std::vecto
         add(page, no_calls);
         return;
     }
-    open_table(page, "year-table", "years", "Year by year", column("Year", false) + figure_columns());
+    open_table(page, "year-table", "years stack", "Year by year", column("Year", false) + figure_columns());
     for (const html_dated_totals& year : years) {
         add_totals_row(page, point_name(year), year.sums, data.currency);
     }

@@ -41,7 +41,7 @@ code { font-size: .9em; }
 }
 .totals div { background: var(--surface); border: 1px solid var(--line); border-radius: 6px; padding: .5rem .6rem; }
 .totals dt { color: var(--muted); font-size: .85rem; }
-.totals dd { margin: 0; font-size: 1.1rem; font-weight: 600; font-variant-numeric: tabular-nums; white-space: nowrap; }
+.totals dd { margin: 0; font-size: 1.1rem; font-weight: 600; font-variant-numeric: tabular-nums; overflow-wrap: anywhere; }
 .totals .prefixes { display: block; white-space: normal; font-size: .8rem; font-weight: 400; color: var(--muted); }
 .unpriced { color: var(--muted); font-weight: 400; }
 .charts { display: grid; grid-template-columns: repeat(auto-fit, minmax(min(100%, 22rem), 1fr)); gap: 1rem 2rem; }
@@ -74,6 +74,7 @@ tfoot th, tfoot td, tr.others th, tr.others td { font-weight: 600; border-top: 2
 .c-phone, .c-date, .c-time, .c-when { white-space: nowrap; }
 .c-bar { width: 15%; min-width: 5rem; vertical-align: middle; }
 .hbar { display: block; width: 100%; height: 12px; }
+@media screen and (max-width: 60em) { .systems .num { white-space: normal; } }
 .hidden-label {
   position: absolute; width: 1px; height: 1px; overflow: hidden; clip: rect(0 0 0 0); white-space: nowrap;
 }
@@ -85,7 +86,7 @@ tfoot th, tfoot td, tr.others th, tr.others td { font-weight: 600; border-top: 2
   .months, .years, .week { font-size: .8rem; }
   .months th, .months td, .years th, .years td, .week th, .week td { padding: .2rem .25rem; }
   .months thead th, .years thead th { white-space: normal; }
-  .c-phone, .week .c-when { white-space: normal; overflow-wrap: anywhere; }
+  .c-phone, .week .c-when, .week .num, .months .num { white-space: normal; overflow-wrap: anywhere; }
   .stack thead { position: absolute; width: 1px; height: 1px; overflow: hidden; clip: rect(0 0 0 0); }
   .stack, .stack caption, .stack tbody { display: block; }
   .stack tr {

@@ -78,9 +78,10 @@ inline constexpr char default_call_list_name[] = "KORVEN.TLC";
 
 /// What the log held beyond the calls of the period, for the rows at the end of the log.
 struct log_facts {
-    date_span dates;        // the dates of every call of the log that could be read, in the period or not
-    long undated_left_out;  // calls left out of a limited period: their date cannot be read
-    long replaced_calls;    // calls that a later connect line replaced before they were completed
+    date_span dates;         // the dates of every call of the log that could be read, in the period or not
+    long undated_left_out;   // calls left out of a limited period: their date cannot be read
+    long replaced_calls;     // calls that a later connect line replaced before they were completed
+    long filtered_out = -1;  // calls of the period that --system and --number left out; -1 without them
 };
 
 /// Whether the summary of the run is printed: asked for, or standard error is a terminal, where a user reads it.

@@ -42,6 +42,7 @@ void systems_export_report(report_step step, const report_input& input);
 void json_export_report(report_step step, const report_input& input);
 void top_tables_report(report_step step, const report_input& input);
 void summary_report(report_step step, const report_input& input);
+void views_report(report_step step, const report_input& input);
 
 /// Room for any call line: its columns, and a price of the largest float (checked where it is written).
 inline constexpr std::size_t call_line_size = 128;

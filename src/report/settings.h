@@ -2,6 +2,9 @@
 // down read-only. A new option is one field here and one row of the option table (run/command_line.cpp).
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "timetext/calendar.h"
 
 namespace korven {
@@ -54,6 +57,16 @@ struct run_settings {
     system_order order;          // --sort=ORDER: the order of --systems and --top
     bool skip_repeats;           // --skip-repeats: calls that repeat an earlier one exactly are left out
     bool hangup_ends_call;       // --hangup-ends-call: a hang-up line completes the open call
+    bool no_write;               // --no-write: the log read and the tables printed, no file created or replaced
+    std::vector<std::string> system_filters;  // --system=TEXT, each: only calls whose system name holds one
+    std::vector<std::string> number_filters;  // --number=PREFIX, each: only calls whose number starts with one
+    std::vector<std::string> logs;            // --log=FILE, each: the logs read in order as one ("-": standard input)
+    bool daily;                               // --daily: the day table after the run
+    bool weekly;                              // --weekly: the week table after the run
+    bool hours;                               // --hours: the weekday and hour tables after the run
+    bool per_year;                            // --per-year: --top and --systems one block a year
+    char* tables_path;                        // --tables=FILE: the tables asked for, as CSV or JSON
+    bool decimal_comma;                       // --decimal-comma: a decimal comma in the page and the summary
 };
 
 }  // namespace korven

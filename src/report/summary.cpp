@@ -99,7 +99,7 @@ void print_files() {
 }
 
 std::string cost_with_currency() {
-    std::string cost = money_text(summary.sums.cost);
+    std::string cost = shown_number(money_text(summary.sums.cost));
     return summary.currency.empty() ? cost : cost + ' ' + summary.currency;
 }
 
@@ -110,6 +110,9 @@ void print_summary() {
                 tariffs.file_name != nullptr ? tariffs.file_name : "");
     print_error(msg::summary_calls, period_text(summary.dates).c_str(), summary.sums.calls,
                 duration_text_of(summary.sums.online_seconds).text, cost_with_currency().c_str());
+    if (summary.log.filtered_out >= 0) {
+        print_error(msg::summary_filtered, summary.sums.calls, summary.sums.calls + summary.log.filtered_out);
+    }
     print_unpriced();
     if (summary.error_time_calls > 0) {
         print_error(msg::summary_error_time, summary.error_time_calls);

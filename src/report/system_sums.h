@@ -29,6 +29,13 @@ struct listed_system {
     const system_sums* sums;
 };
 
+/// The year under which --per-year keeps the calls whose date cannot be read: after every real one.
+inline constexpr int undated_year = 10000;
+/// The key of a call's block: its year (undated_year) with --per-year, else 0 for every call.
+inline int year_key(bool per_year, const completed_call& call) {
+    return !per_year ? 0 : call.date_known ? call.date.year : undated_year;
+}
+
 void add_to_system(systems_by_name& systems, const completed_call& call);
 /// The systems in the order asked for: most first for cost, time and calls (equal ones by name), or by name.
 std::vector<listed_system> systems_in_order(const systems_by_name& systems, system_order order);

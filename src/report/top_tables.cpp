@@ -1,5 +1,6 @@
 // --top=N: after the run, the N systems with the most cost and the N with the most online time, each
-// with its share of the period's total; with --sort, one table of the first N systems in that order.
+// with its share of the period's total; with --sort, one table of the first N systems in that order;
+// with --per-year, the tables of each year.
 #include <cstdio>
 #include <string>
 
@@ -13,10 +14,10 @@ namespace korven {
 namespace {
 
 struct top_tables_state {
-    long count;               // N, or 0 when --top was not given
-    system_order order;       // --sort, or unnamed for the two tables
-    systems_by_name systems;  // the calls of the period by system
-    totals all;               // every call of the period
+    long count;                              // N, or 0 when --top was not given
+    system_order order;                      // --sort, or unnamed for the two tables
+    bool per_year;                           // --per-year: the tables of each year
+    std::map<int, systems_by_name> by_year;  // the calls by system, by year with --per-year, else under 0
 };
 
 top_tables_state top{};
@@ -58,29 +59,34 @@ const char* order_title(system_order order) {
 }
 
 // The share is of the cost, but of the online time in the table by time, and of the calls in the one by calls.
-double share_of(const totals& sums, system_order order) {
+double share_of(const totals& sums, const totals& all, system_order order) {
     switch (order) {
         case system_order::time:
-            return share(static_cast<double>(sums.online_seconds), static_cast<double>(top.all.online_seconds));
-        case system_order::calls: return share(static_cast<double>(sums.calls), static_cast<double>(top.all.calls));
+            return share(static_cast<double>(sums.online_seconds), static_cast<double>(all.online_seconds));
+        case system_order::calls: return share(static_cast<double>(sums.calls), static_cast<double>(all.calls));
         case system_order::unnamed:
         case system_order::name:
         case system_order::cost: break;
     }
-    return share(money_value(sums.cost), money_value(top.all.cost));
+    return share(money_value(sums.cost), money_value(all.cost));
 }
 
-void print_table(system_order order) {
+void print_table(system_order order, const systems_by_name& systems) {
+    totals all{};
+    for (const auto& [name, system] : systems) {
+        add_totals(all, system.sums);
+    }
     print_out(title_format, top.count, order_title(order));
     print_out(header_format, "System", "Calls", "Online", "Cost", "Share");
     long shown = 0;
-    for (const listed_system& system : systems_in_order(top.systems, order)) {
+    for (const listed_system& system : systems_in_order(systems, order)) {
         if (shown++ == top.count) {
             break;
         }
         const totals& sums = system.sums->sums;
         print_out(line_format, name_column(*system.name).c_str(), sums.calls,
-                  duration_text_of(sums.online_seconds).text, money_text(sums.cost).c_str(), share_of(sums, order));
+                  duration_text_of(sums.online_seconds).text, money_text(sums.cost).c_str(),
+                  share_of(sums, all, order));
     }
     print_out(end_of_table);
 }
@@ -92,20 +98,26 @@ void top_tables_report(report_step step, const report_input& input) {
         case report_step::open:
             top.count = input.settings->top_count;
             top.order = input.settings->order;
+            top.per_year = input.settings->per_year;
+            if (top.count > 0 && !top.per_year) {
+                top.by_year.try_emplace(0);  // the tables are printed for a period without calls too
+            }
             break;
         case report_step::take_call:
             if (top.count > 0) {
-                add_to_system(top.systems, *input.call);
-                add_call(top.all, *input.call);
+                add_to_system(top.by_year[year_key(top.per_year, *input.call)], *input.call);
             }
             break;
         case report_step::close: break;
         case report_step::after_run:
-            if (top.count > 0 && top.order == system_order::unnamed) {
-                print_table(system_order::cost);
-                print_table(system_order::time);
-            } else if (top.count > 0) {
-                print_table(top.order);
+            for (const auto& [year, systems] : top.by_year) {
+                if (top.per_year) {
+                    print_out("\n%s", year != undated_year ? std::to_string(year).c_str() : "undated");
+                }
+                print_table(top.order == system_order::unnamed ? system_order::cost : top.order, systems);
+                if (top.order == system_order::unnamed) {
+                    print_table(system_order::time, systems);
+                }
             }
             break;
         case report_step::reset: renew(top); break;

@@ -11,6 +11,8 @@ namespace {
 
 int month_key(int year, int month) { return year * 12 + (month - 1); }
 
+char shown_decimal_mark = '.';  // the page's and the summary's: ',' with --decimal-comma
+
 void add_cents(money& total, __int128 cents) {
     if (__builtin_add_overflow(total.cents, cents, &total.cents)) {
         total.cents_overflow = true;
@@ -164,6 +166,13 @@ totals total_of(const totals_by_month& by_month) {
         add_totals(sum, month);
     }
     return sum;
+}
+
+void show_decimal_comma(bool comma) { shown_decimal_mark = comma ? ',' : '.'; }
+
+std::string shown_number(std::string text) {
+    std::replace(text.begin(), text.end(), '.', shown_decimal_mark);
+    return text;
 }
 
 }  // namespace korven

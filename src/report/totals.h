@@ -96,4 +96,9 @@ std::vector<year_totals> every_year(const totals_by_month& by_month);
 /// The sum over every call added, dated or not.
 totals total_of(const totals_by_month& by_month);
 
+/// Shows the decimal mark of the page and the summary as a comma (--decimal-comma), or as a full stop.
+void show_decimal_comma(bool comma);
+/// The number text with the decimal mark shown.
+std::string shown_number(std::string text);
+
 }  // namespace korven

@@ -143,13 +143,14 @@ enum class option_kind {
     number,     // =N, a whole number from 1 to a million
     first_day,  // =DATE: the period starts on the first day the date names
     last_day,   // =DATE: the period ends on the last day the date names
+    each,       // =TEXT, which may be given again: every value is kept, in order
 };
 
 using enum option_kind;
 
-using option_field =
-    std::variant<bool run_settings::*, char * run_settings::*, long run_settings::*, period run_settings::*,
-                 html_calls_rule run_settings::*, csv_dialect run_settings::*, system_order run_settings::*>;
+using option_field = std::variant<bool run_settings::*, char * run_settings::*, long run_settings::*,
+                                  period run_settings::*, html_calls_rule run_settings::*, csv_dialect run_settings::*,
+                                  system_order run_settings::*, std::vector<std::string> run_settings::*>;
 
 struct option_row {
     std::string_view name;    // as written, with its two hyphens
@@ -188,6 +189,16 @@ const option_row option_table[] = {
     {"--skip-repeats", word, &run_settings::skip_repeats, "", "leave out every call that repeats an earlier one"},
     {"--hangup-ends-call", word, &run_settings::hangup_ends_call, "",
      "a hang-up line completes the call, for logs without online-time lines"},
+    {"--no-write", word, &run_settings::no_write, "", "read the log and print what is asked, but write no file"},
+    {"--system", each, &run_settings::system_filters, "TEXT", "only the calls of systems whose name holds TEXT"},
+    {"--number", each, &run_settings::number_filters, "PREFIX", "only the calls of numbers that begin with PREFIX"},
+    {"--log", each, &run_settings::logs, "FILE", "the usage log instead of /U, - for standard input; again for more"},
+    {"--daily", word, &run_settings::daily, "", "the totals day by day after the run"},
+    {"--weekly", word, &run_settings::weekly, "", "the totals week by week after the run"},
+    {"--hours", word, &run_settings::hours, "", "the calls and online time by weekday and hour after the run"},
+    {"--per-year", word, &run_settings::per_year, "", "--top and --systems one block a year"},
+    {"--tables", file, &run_settings::tables_path, "FILE", "the tables asked for as CSV, or JSON for FILE.json"},
+    {"--decimal-comma", word, &run_settings::decimal_comma, "", "a decimal comma in the page and the summary: 12,20"},
 };
 
 // An argument that is meant as a long option: two hyphens and a letter.
@@ -284,6 +295,9 @@ bool take_option(const option_row& row, const char* argument, const char* value,
     std::string_view given(value);
     switch (row.kind) {
         case word: break;
+        case each:
+            (settings.*std::get<std::vector<std::string> run_settings::*>(row.field)).emplace_back(value);
+            return true;
         case text:
             if (given.size() > longest_currency || std::any_of(given.begin(), given.end(), [](char c) {
                     return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
@@ -340,6 +354,25 @@ bool take_option(const option_row& row, const char* argument, const char* value,
     return false;
 }
 
+// Options that need one another, or exclude a switch; false after the message when they do not agree.
+bool options_agree(const run_settings& settings) {
+    bool agree = true;
+    auto refuse = [&](bool refused, const char* why) {
+        if (refused) {
+            say(msg::option_conflict, why);
+            agree = false;
+        }
+    };
+    refuse(settings.log_path != nullptr && !settings.logs.empty(), "--log: /U names the usage log too");
+    refuse(settings.logs.size() > most_usage_logs, "--log: a run reads at most 64 logs");
+    refuse(settings.per_year && settings.top_count == 0 && settings.systems_path == nullptr,
+           "--per-year: it needs --top or --systems");
+    refuse(settings.tables_path != nullptr &&
+               !(settings.monthly || settings.yearly || settings.daily || settings.weekly || settings.hours),
+           "--tables: it needs --monthly, --yearly, --daily, --weekly or --hours");
+    return agree;
+}
+
 }  // namespace
 
 char* switch_value(const char* argument) {
@@ -373,6 +406,10 @@ bool read_command_line(int argument_count, const char* const* arguments, run_set
     if (dates.has_from && dates.has_to && dates.to < dates.from) {
         say(msg::from_after_to, iso_date(dates.from).c_str(), iso_date(dates.to).c_str());
         accepted = false;
+    }
+    accepted = options_agree(settings) && accepted;
+    if (!settings.logs.empty() && settings.log_path == nullptr) {
+        settings.log_path = copy_of_path(settings.logs.front().c_str());  // the log that the page and JSON name
     }
     if (settings.show_help || settings.show_version) {
         run_settings asked{};

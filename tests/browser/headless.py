@@ -5,10 +5,12 @@ connections), a fresh empty profile for every run, and no sandbox only when runn
 where Chromium refuses to start with it.
 """
 
+import json
 import os
 import shutil
 import subprocess
 import tempfile
+import time
 import zlib
 
 BROWSER_NAMES = ("chromium", "chromium-browser", "google-chrome", "google-chrome-stable")
@@ -53,6 +55,81 @@ def run_browser(browser, url, *arguments, window=(1280, 1600)):
             raise RuntimeError("%s ended with status %d:\n%s" % (browser, done.returncode,
                                                                  done.stderr.decode(errors="replace")))
         return done.stdout.decode("utf-8")
+
+
+def evaluate_at_widths(browser, url, expression, widths, scheme="light", height=900):
+    """For each width, the value of the JavaScript `expression` (which gives JSON text) on the page in a
+    viewport of that width, set as a phone or a desktop sets it: through the DevTools protocol's device
+    metrics (on a pipe, so no port is opened), not the window, whose size headless Chromium lays out
+    wider than asked below 500 px. A width below 800 is emulated as a mobile device."""
+    with tempfile.TemporaryDirectory(prefix="korven-browser-") as profile:
+        to_browser_read, to_browser = os.pipe()
+        from_browser, from_browser_write = os.pipe()
+
+        def descriptors():
+            os.dup2(to_browser_read, 3)
+            os.dup2(from_browser_write, 4)
+
+        command = [browser, "--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
+                   "--disable-background-networking", "--disable-component-update", "--disable-sync",
+                   "--host-resolver-rules=MAP * ~NOTFOUND", "--hide-scrollbars", "--user-data-dir=" + profile,
+                   "--remote-debugging-pipe"]
+        if hasattr(os, "geteuid") and os.geteuid() == 0:
+            command.append("--no-sandbox")
+        child = subprocess.Popen(command + ["about:blank"], pass_fds=(3, 4, to_browser_read, from_browser_write),
+                                 preexec_fn=descriptors, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(to_browser_read)
+        os.close(from_browser_write)
+        pending = b""
+        asked = [0]
+
+        def send(method, session=None, **params):
+            asked[0] += 1
+            message = {"id": asked[0], "method": method, "params": params}
+            if session:
+                message["sessionId"] = session
+            os.write(to_browser, json.dumps(message).encode() + b"\0")
+            nonlocal pending
+            while True:
+                while b"\0" in pending:
+                    text, pending = pending.split(b"\0", 1)
+                    answer = json.loads(text)
+                    if answer.get("id") == asked[0]:
+                        if "error" in answer:
+                            raise RuntimeError("%s: %s" % (method, answer["error"]))
+                        return answer["result"]
+                more = os.read(from_browser, 1 << 16)
+                if not more:
+                    raise RuntimeError("the browser closed its DevTools pipe")
+                pending += more
+
+        try:
+            target = send("Target.createTarget", url="about:blank")["targetId"]
+            session = send("Target.attachToTarget", targetId=target, flatten=True)["sessionId"]
+            send("Emulation.setEmulatedMedia", session,
+                 features=[{"name": "prefers-color-scheme", "value": scheme}])
+            values = {}
+            for width in widths:
+                send("Emulation.setDeviceMetricsOverride", session, width=width, height=height,
+                     deviceScaleFactor=1, mobile=width < 800)
+                send("Page.navigate", session, url=url)
+                for _ in range(200):
+                    state = send("Runtime.evaluate", session, expression="document.readyState", returnByValue=True)
+                    if state["result"].get("value") == "complete":
+                        break
+                    time.sleep(0.05)
+                value = send("Runtime.evaluate", session, expression=expression, returnByValue=True)
+                values[width] = json.loads(value["result"]["value"])
+            send("Browser.close")
+        finally:
+            os.close(to_browser)
+            os.close(from_browser)
+            try:
+                child.wait(timeout=30)
+            except subprocess.TimeoutExpired:
+                child.kill()
+                child.wait()
+        return values
 
 
 def dump_dom(browser, url, *arguments, window=(1280, 1600)):

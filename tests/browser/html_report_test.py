@@ -469,6 +469,7 @@ def check_decade(browser, korven, gen_log, memory_checked):
         headless.run_browser(browser, "file://" + os.path.join(large, "page.html"), "--no-pdf-header-footer",
                              "--print-to-pdf=" + pdf)
         seconds_taken = time.monotonic() - start
+        check_device_layout(browser, "file://" + os.path.join(large, "page.html"), "light")
         pages = pdf_pages(pdf) if os.path.exists(pdf) else 0
         check(0 < pages <= 40 and seconds_taken <= 30, "printed to %d pages in %.1f s" % (pages, seconds_taken))
         every_small = peak_memory_kib([korven, "--html=all.html", "--html-calls=all"], small)
@@ -500,8 +501,7 @@ def check_screenshot(path, scheme):
         check(area > 500, "%s screenshot shows %s in %r (%d pixels)" % (scheme, name, colour, area))
 
 
-MEASURE = r"""
-<script>
+MEASURE_SCRIPT = r"""
 function luminance(colour) {
   const [r, g, b] = colour.match(/[\d.]+/g).slice(0, 3).map(Number).map(v => v / 255)
     .map(v => v <= 0.04045 ? v / 12.92 : Math.pow((v + 0.055) / 1.055, 2.4));
@@ -525,8 +525,8 @@ function hidden(element) {
     if (node.getBoundingClientRect().width <= 1) return true;
   return false;
 }
-function measure(frame) {
-  const doc = frame.contentDocument, view = frame.contentWindow, root = doc.documentElement;
+function measureIn(doc, view) {
+  const root = doc.documentElement;
   const result = {width: view.innerWidth, scrollWidth: root.scrollWidth, clientWidth: root.clientWidth,
                   narrow: view.matchMedia('(max-width: 40em)').matches,
                   dark: view.matchMedia('(prefers-color-scheme: dark)').matches, overflowing: [], lowContrast: []};
@@ -555,10 +555,14 @@ function measure(frame) {
     const ratio = contrast(view.getComputedStyle(bar).fill, background(bar.closest('svg'), view));
     if (ratio < 3) result.lowContrast.push('bar ' + view.getComputedStyle(bar).fill + ' ' + ratio.toFixed(2));
   }
-  document.getElementById(frame.id + '-result').textContent = JSON.stringify(result);
+  return result;
 }
-</script>
+function measure(frame) {
+  document.getElementById(frame.id + '-result').textContent =
+      JSON.stringify(measureIn(frame.contentDocument, frame.contentWindow));
+}
 """
+MEASURE = "<script>" + MEASURE_SCRIPT + "</script>"
 
 
 # The widths the page is measured at: a phone, a small desktop window, a large one.
@@ -591,6 +595,30 @@ def check_layout(browser, wrapper_url, scheme):
         check(result["scrollWidth"] <= result["clientWidth"],
               "%s: horizontal scroll, %d px of content in %d" % (label, result["scrollWidth"], result["clientWidth"]))
         check(not result["overflowing"], label + ": elements past the right edge or their own box: " + repr(result["overflowing"][:5]))
+        check(not result["lowContrast"], label + ": low contrast: " + repr(result["lowContrast"][:5]))
+
+
+# The widths of a real viewport, as a phone, a tablet and a desktop set it.
+DEVICE_WIDTHS = (390, 768, 1200)
+
+
+def check_device_layout(browser, url, scheme):
+    """The page in viewports of those widths, set as device metrics: no horizontal scroll, nothing past
+    the right edge, the narrow layout (the year table as cards) only on the phone."""
+    expression = MEASURE_SCRIPT + "; JSON.stringify(Object.assign(measureIn(document, window), " \
+        "{yearCards: [...document.querySelectorAll('#years table tbody tr')].every(row => " \
+        "getComputedStyle(row).display !== 'table-row')}))"
+    results = headless.evaluate_at_widths(browser, url, expression, DEVICE_WIDTHS, scheme)
+    for width in DEVICE_WIDTHS:
+        result = results[width]
+        label = "%s, device %d px" % (scheme, width)
+        check(result["width"] == width, "%s: the viewport is %d px wide" % (label, result["width"]))
+        check(result["narrow"] == (width < 640), label + ": the narrow layout applies only below 640 px")
+        check(result["yearCards"] == (width < 640), label + ": the year table as cards only below 640 px")
+        check(result["scrollWidth"] <= result["clientWidth"],
+              "%s: horizontal scroll, %d px of content in %d" % (label, result["scrollWidth"], result["clientWidth"]))
+        check(not result["overflowing"], label + ": elements past the right edge or their own box: " +
+              repr(result["overflowing"][:5]))
         check(not result["lowContrast"], label + ": low contrast: " + repr(result["lowContrast"][:5]))
 
 
@@ -637,6 +665,7 @@ def main():
             with open(wrapper, "w", encoding="utf-8") as page:
                 page.write(wrapper_page(report))
             check_layout(browser, "file://" + wrapper, scheme)
+            check_device_layout(browser, url, scheme)
     check_decade(browser, korven, gen_log, memory_checked)
     return finish()
 

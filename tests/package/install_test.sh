@@ -24,7 +24,7 @@ if ! "$cmake_command" --install "$build" --prefix "$prefix" >"$scratch/install.l
 fi
 # Nothing but the program, its page and its documents.
 unexpected=$(cd "$prefix" && find . -type f | sort |
-  grep -vxE '\./bin/korven|\./share/man/man1/korven\.1\.gz|\./share/doc/korven/(README|copyright|changelog\.gz|examples/TELIX\.USE|examples/KORVEN\.PAY)' ||
+  grep -vxE '\./bin/korven|\./share/man/man1/korven\.1\.gz|\./share/bash-completion/completions/korven|\./share/doc/korven/(README|copyright|changelog\.gz|examples/TELIX\.USE|examples/KORVEN\.PAY)' ||
   true)
 [ -z "$unexpected" ] || fail "installed files that nobody asked for: $unexpected"
 

@@ -156,6 +156,33 @@ check_installed_manual() {
   grep -q '^ *korven - call list' <<<"$shown" || fail "man korven with MANPATH=$prefix/share/man shows no NAME line"
 }
 
+# The installed bash completion offers every option of --help, the values of a choice and file names,
+# as bash asks it: the line up to the cursor, the word broken at "=".
+check_installed_completion() {
+  local prefix=$1 work=$2
+  local script=$prefix/share/bash-completion/completions/korven
+  [ -f "$script" ] || { fail "not installed: $script"; return; }
+  mkdir -p "$work/completion" && : >"$work/completion/rates.pay"
+  local options
+  options=$("$prefix/bin/korven" --help | awk '/^  --[a-z]/ { sub(/=.*/, "=", $1); print $1 }' | sort | tr '\n' ' ')
+  local line expected got
+  while IFS='|' read -r line expected; do
+    [ "$line" = "--" ] && expected=$options
+    got=$(cd "$work/completion" && bash -c 'compopt() { :; }; source "$1"; COMP_LINE=$2; COMP_POINT=${#2}
+      _korven; for reply in "${COMPREPLY[@]}"; do echo "$reply"; done | sort | tr "\n" " "' - "$script" "korven $line")
+    [ "$got" = "$expected" ] || fail "completing \"korven $line\" gave \"$got\", not \"$expected\""
+  done <<EOF2
+--|
+--mon|--monthly 
+--n|--no-write --number= 
+--html-calls=|all none 
+--csv-dialect=spread|spreadsheet spreadsheet-semicolon 
+--tariffs=ra|rates.pay 
+--log ra|rates.pay 
+--from=19|
+EOF2
+}
+
 # Every check of the installed tree. ROOT as for check_installed_readme.
 check_installed_tree() {
   local prefix=$1 root=$2 source=$3 version=$4 work=$5
@@ -166,4 +193,5 @@ check_installed_tree() {
   check_installed_readme "$prefix" "$root"
   check_installed_program "$prefix" "$work"
   check_installed_manual "$prefix"
+  check_installed_completion "$prefix" "$work"
 }

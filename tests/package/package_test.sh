@@ -93,7 +93,7 @@ extra=$(grep -vxE 'libc6|libstdc\+\+6|libgcc-s1|zlib1g' <<<"$depended" || true)
 
 # The file list: every file below /usr, nothing outside it.
 listed=$(dpkg-deb --contents "$deb" | awk '{ print $NF }' | grep -v '/$' | sort)
-expected=$(printf './usr/%s\n' bin/korven share/doc/korven/README share/doc/korven/changelog.gz \
+expected=$(printf './usr/%s\n' bin/korven share/bash-completion/completions/korven share/doc/korven/README share/doc/korven/changelog.gz \
   share/doc/korven/copyright share/doc/korven/examples/KORVEN.PAY share/doc/korven/examples/TELIX.USE \
   share/man/man1/korven.1.gz | sort)
 [ "$listed" = "$expected" ] || fail "the package holds:

@@ -6,12 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "support/report_layout.h"
 #include "support/whole_run.h"
 
 namespace korven {
 namespace {
 
+using testing_support::lines_of;
 using testing_support::run_korven;
+using testing_support::table_after;
 
 // Three systems over two years: a name with a control byte and a comma, one with code page 437 letters,
 // the number 082; a cost that no row prices.
@@ -38,33 +41,6 @@ const std::string tariffs =
 
 testing_support::run_result run_on_three_systems(const std::vector<std::string>& arguments) {
     return run_korven(arguments, {{"TELIX.USE", three_systems_log}, {"KORVEN.PAY", tariffs}});
-}
-
-std::vector<std::string> lines_of(const std::string& text, const std::string& end = "\n") {
-    std::vector<std::string> lines;
-    for (std::size_t at = 0; at < text.size();) {
-        std::size_t next = text.find(end, at);
-        lines.push_back(text.substr(at, next == std::string::npos ? std::string::npos : next - at));
-        at = next == std::string::npos ? text.size() : next + end.size();
-    }
-    return lines;
-}
-
-// The lines of the table printed under the header that begins with `first_column`.
-std::vector<std::string> table_after(const std::string& out, const std::string& first_column) {
-    std::vector<std::string> all = lines_of(out);
-    std::vector<std::string> table;
-    bool inside = false;
-    for (const std::string& line : all) {
-        if (inside && line.empty()) {
-            break;
-        }
-        if (inside) {
-            table.push_back(line);
-        }
-        inside = inside || line.starts_with(first_column + " ");
-    }
-    return table;
 }
 
 struct dialect_case {

@@ -145,4 +145,29 @@ std::string lines_of_log_fault(const std::string& file, const std::string& log) 
     return "";
 }
 
+std::vector<std::string> lines_of(const std::string& text, const std::string& end) {
+    std::vector<std::string> lines;
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t next = text.find(end, at);
+        lines.push_back(text.substr(at, next == std::string::npos ? std::string::npos : next - at));
+        at = next == std::string::npos ? text.size() : next + end.size();
+    }
+    return lines;
+}
+
+std::vector<std::string> table_after(const std::string& out, const std::string& first_column) {
+    std::vector<std::string> table;
+    bool inside = false;
+    for (const std::string& line : lines_of(out)) {
+        if (inside && line.empty()) {
+            break;
+        }
+        if (inside) {
+            table.push_back(line);
+        }
+        inside = inside || line.starts_with(first_column + " ");
+    }
+    return table;
+}
+
 }  // namespace korven::testing_support
