@@ -249,7 +249,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const char* name : export_names) {
         remove_file(name);
     }
-    write_file("TELIX.USE", data + option_bytes, size - option_bytes);
+    write_file("TELIX.USE",
+               log_marker_line + std::string(reinterpret_cast<const char*>(data) + option_bytes, size - option_bytes));
     run_whole(options_of(data));
 
     const dialect_row& dialect = dialects[data[0] & 3];

@@ -153,9 +153,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    std::string log(reinterpret_cast<const char*>(data), size);
+    std::string input(reinterpret_cast<const char*>(data), size);
+    std::string log = log_marker_line + input;
     bool manual = size > 0 && (data[0] & 1) != 0;
-    compare_call_line(log);
+    compare_call_line(input);
     reports plain = analyse(log, manual);
     if (size > 0 && (data[0] & 2) != 0) {
         std::string lines = filler("88-05-29  00:00:00  ++ A line that no marker holds\n",

@@ -46,6 +46,9 @@ void remove_file(const char* name);
 /// One whole run of the program with these switches (the program's name is added in front).
 /// Aborts when the run failed although the usage log exists, or left a block allocated.
 void run_whole(const std::vector<std::string>& switches);
+/// The line each fuzzed log begins with: a file in which no line holds a marker is refused as no usage
+/// log (its own tests hold that), and a run over a log must succeed.
+inline constexpr char log_marker_line[] = "88-05-29  00:00:00  Telix Usage Log Closed.\n";
 
 /// Aborts with the message on the real standard error.
 [[noreturn]] void fail(const char* what);
