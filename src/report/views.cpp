@@ -79,19 +79,21 @@ std::vector<table_line> hour_lines(const totals (&cells)[7][24], const totals& u
 const run_settings none_asked{};  // before the reports are opened
 
 struct views_state {
-    const run_settings* asked = &none_asked;  // the tables asked for
-    bool json;                                // the file of --tables ends in ".json"
-    csv_style style;                          // the dialect of its CSV rows
-    text_writer file;                         // --tables, open while the log is read
-    totals_by_month by_month;                 // the calls by month
-    std::map<calendar_date, totals> days;     // the days that hold a call
-    std::map<calendar_date, totals> weeks;    // the weeks that hold a call, by their Monday
-    totals undated;                           // the calls whose date cannot be read
-    totals cells[7][24];                      // by weekday (Monday 0) and connect hour
-    totals unplaced;                          // the calls whose date or connect time cannot be read
+    const run_settings* asked = nullptr;    // the tables asked for, none before the reports are opened
+    bool json;                              // the file of --tables ends in ".json"
+    csv_style style;                        // the dialect of its CSV rows
+    text_writer file;                       // --tables, open while the log is read
+    totals_by_month by_month;               // the calls by month
+    std::map<calendar_date, totals> days;   // the days that hold a call
+    std::map<calendar_date, totals> weeks;  // the weeks that hold a call, by their Monday
+    totals undated;                         // the calls whose date cannot be read
+    totals cells[7][24];                    // by weekday (Monday 0) and connect hour
+    totals unplaced;                        // the calls whose date or connect time cannot be read
 };
 
-views_state views{};
+views_state views{};  // all zero but its writer, which is made by code: it takes no room in the program file
+
+const run_settings& asked() { return views.asked != nullptr ? *views.asked : none_asked; }
 
 void add_to_views(const completed_call& call) {
     add_to_month(views.by_month, call);
@@ -181,14 +183,14 @@ void write_table(const char* table, const std::vector<table_line>& lines, bool f
 }
 
 void write_tables() {
-    const run_settings& asked = *views.asked;
+    const run_settings& tables = asked();
     bool first = true;
     for (auto [wanted, name, lines] : {
-             std::tuple(asked.monthly, "month", month_lines(views.by_month, false)),
-             std::tuple(asked.yearly, "year", month_lines(views.by_month, true)),
-             std::tuple(asked.daily, "day", day_lines(views.days, views.undated)),
-             std::tuple(asked.weekly, "week", day_lines(views.weeks, views.undated)),
-             std::tuple(asked.hours, "hour", hour_lines(views.cells, views.unplaced)),
+             std::tuple(tables.monthly, "month", month_lines(views.by_month, false)),
+             std::tuple(tables.yearly, "year", month_lines(views.by_month, true)),
+             std::tuple(tables.daily, "day", day_lines(views.days, views.undated)),
+             std::tuple(tables.weekly, "week", day_lines(views.weeks, views.undated)),
+             std::tuple(tables.hours, "hour", hour_lines(views.cells, views.unplaced)),
          }) {
         if (wanted) {
             write_table(name, lines, std::exchange(first, false));
@@ -216,7 +218,7 @@ void views_report(report_step step, const report_input& input) {
     switch (step) {
         case report_step::open: open_views(*input.settings); break;
         case report_step::take_call:
-            if (is_open(views.file) || views.asked->daily || views.asked->weekly || views.asked->hours) {
+            if (is_open(views.file) || asked().daily || asked().weekly || asked().hours) {
                 add_to_views(*input.call);
             }
             break;
@@ -227,13 +229,13 @@ void views_report(report_step step, const report_input& input) {
             close_writer(views.file);
             break;
         case report_step::after_run:
-            if (views.asked->daily) {
+            if (asked().daily) {
                 print_table("Day", day_lines(views.days, views.undated));
             }
-            if (views.asked->weekly) {
+            if (asked().weekly) {
                 print_table("Week of", day_lines(views.weeks, views.undated));
             }
-            if (views.asked->hours) {
+            if (asked().hours) {
                 print_hour_table("Calls", false);
                 print_hour_table("Online", true);
             }
