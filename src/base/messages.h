@@ -50,7 +50,7 @@ inline constexpr const char* summary_causes[] = {"", "\n    no row for their pre
                                                  "\n    no usable online time (error): %ld"};
 inline constexpr char summary_unpriced_prefix[] = "\n      %s: %ld";
 inline constexpr char summary_more_prefixes[] = "\n      and %ld more: korven --check-tariffs lists them";
-// 12 hours: doubtful_hours (report/reports.h).
+// 12 hours: doubtful_hours (report/reports.h), held equal by summary.cpp.
 inline constexpr char summary_doubtful_times[] =
     "\n  Online times of 12 hours or more taken from a hang-up or an exit: %ld; see those calls in the call list";
 inline constexpr char summary_repeats[] =

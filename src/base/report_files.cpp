@@ -71,14 +71,14 @@ bool same_file(const file_identity& a, const file_identity& b) {
 
 // Whether the file is one of the program's own standard streams (korven /T/dev/stdout >calls.txt):
 // replacing it would leave the stream writing into a file that is gone.
+bool is_standard_stream(int standard, const file_identity& file) {
+    file_status status{};
+    return status_of_open_file(standard, status) && same_file(file, status.identity);
+}
+
 bool is_standard_stream(const file_identity& file) {
-    for (int standard = STDIN_FILENO; standard <= STDERR_FILENO; ++standard) {
-        file_status status{};
-        if (status_of_open_file(standard, status) && same_file(file, status.identity)) {
-            return true;
-        }
-    }
-    return false;
+    return is_standard_stream(STDIN_FILENO, file) || is_standard_stream(STDOUT_FILENO, file) ||
+           is_standard_stream(STDERR_FILENO, file);
 }
 
 // Whether two resolved report paths name one file, whether it exists yet or not: the same name in one
@@ -350,11 +350,6 @@ bool commit_temporary(report_temporary& temporary) {
     return true;
 }
 
-bool is_standard_output(const file_identity& file) {
-    file_status status{};
-    return status_of_open_file(STDOUT_FILENO, status) && same_file(file, status.identity);
-}
-
 }  // namespace
 
 report_opening open_standard_output(text_writer& writer, const char* name) {
@@ -401,7 +396,7 @@ report_opening open_report(text_writer& writer, const char* path) {
     }
     // Opened anew, the standard output would have an offset of its own and write over what the
     // program prints there: it is written through the program's own descriptor instead.
-    if (is_standard_output(status.identity)) {
+    if (is_standard_stream(STDOUT_FILENO, status.identity)) {
         ::close(fd);
         return open_standard_output(writer, path);
     }

@@ -76,6 +76,9 @@ void print_unpriced() {
     }
 }
 
+// The line of doubtful times names their threshold in its words.
+static_assert(doubtful_hours == 12, "msg::summary_doubtful_times says 12 hours");
+
 // What is odd in the log, with what to do about it.
 void print_odd_calls() {
     const std::pair<const char*, long> odd[] = {{msg::summary_doubtful_times, summary.sums.doubtful_times},
