@@ -40,9 +40,7 @@ void append_utf8(std::string& out, std::uint16_t code_point) {
 }  // namespace
 
 // The ASCII between two bytes of the upper half goes in at once, as a log's texts are mostly ASCII.
-std::string cp437_to_utf8(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
+void append_cp437_as_utf8(std::string& out, std::string_view text) {
     std::size_t ascii = 0;
     for (std::size_t at = 0; at < text.size(); ++at) {
         auto byte = static_cast<unsigned char>(text[at]);
@@ -53,6 +51,12 @@ std::string cp437_to_utf8(std::string_view text) {
         }
     }
     out.append(text, ascii);
+}
+
+std::string cp437_to_utf8(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    append_cp437_as_utf8(out, text);
     return out;
 }
 

@@ -9,6 +9,8 @@ namespace korven {
 /// The text converted from code page 437 to UTF-8, every byte a character (the 128 upper ones from
 /// a table of our own, so that no converter of the C library is needed).
 std::string cp437_to_utf8(std::string_view text);
+/// The same, appended to `out`: the exports build their rows without a text of their own per field.
+void append_cp437_as_utf8(std::string& out, std::string_view text);
 /// Whether the text is UTF-8 throughout: each byte above 0x7F in a sequence of a lead byte and its
 /// continuation bytes.
 bool is_utf8(std::string_view text);
