@@ -82,7 +82,10 @@ log_outcome analyse_log(const run_settings& settings) {
                 first_piece.assign(line.text, line.length);
                 first_log = analysis.log.name;
             }
-            if (!append_session_line(line.text, line.length)) {
+            // A session's lines are held for the split, which writes them whole, and for /x, whose
+            // figures show the memory they take; a run without either has no use for them.
+            bool held = settings.split_enabled || settings.memory_report;
+            if (held && !append_session_line(line.text, line.length)) {
                 if (losses_of(lost_session_line) == 0) {
                     print_error(msg::no_memory_for_line);
                 }

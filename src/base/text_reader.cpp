@@ -155,6 +155,9 @@ line_end find_line_end(const char* bytes, std::size_t length) {
     if (bytes[at] == '\n') {
         return {bytes + at, nullptr};
     }
+    if (at + 1 < length && bytes[at + 1] == '\n') {
+        return {bytes + at + 1, bytes + at};  // CR LF, the log's own line end
+    }
     const auto* feed = static_cast<const char*>(std::memchr(bytes + at + 1, '\n', length - at - 1));
     return {feed, feed != nullptr ? bytes + at : nullptr};
 }
