@@ -12,6 +12,7 @@
 #include "base/messages.h"
 #include "base/report_files.h"
 #include "base/text_reader.h"
+#include "base/write_behind.h"
 
 namespace korven {
 
@@ -42,8 +43,19 @@ bool this_write_fails() {
     return true;
 }
 
+// A report's temporary is written by the writing thread; a file that others may read as it grows
+// (the standard output, one written straight into) by the run itself, in its order.
 void write_all(text_writer& writer, const char* bytes, std::size_t length) {
-    if (!writer.failed && !write_every_byte(writer.fd, bytes, length)) {
+    if (writer.failed) {
+        return;
+    }
+    if (writer.temporary >= 0) {
+        if (write_behind(writer, bytes, length)) {
+            return;
+        }
+        finish_writes_behind();  // what was handed over goes first
+    }
+    if (!write_every_byte(writer.fd, bytes, length)) {
         writer.failed = true;
     }
 }
@@ -96,6 +108,7 @@ void attach_writer(text_writer& writer, int fd, const char* name) {
     writer.temporary = -1;
     writer.shows = 0;
     writer.on_standard_output = false;
+    writer.failed_behind = false;
 }
 
 long write_some(int fd, const char* bytes, std::size_t length) {
@@ -195,6 +208,8 @@ bool close_writer(text_writer& writer) {
         return true;
     }
     flush_writer(writer);
+    finish_writes_behind();
+    writer.failed |= writer.failed_behind;
     if (lost_any(writer.shows)) {
         writer.failed = true;
     }

@@ -21,6 +21,7 @@ struct text_writer {
     int temporary = -1;               // slot of the report temporary the writer fills, or -1
     unsigned shows = 0;               // the losses (loss_kind) that leave what the file shows incomplete
     bool on_standard_output = false;  // it writes through the program's own standard output
+    bool failed_behind = false;       // a write by the writing thread failed (read once it has ended)
 };
 
 /// Creates or empties a file (not a directory) for writing; false when it cannot.
