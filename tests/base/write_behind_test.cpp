@@ -54,8 +54,8 @@ TEST(WriteBehind, ManyBlocksArriveWholeAndInOrder) {
 
 TEST(WriteBehind, AFailedWriteCostsItsReportOnly) {
     split_case split = long_split_log();
-    const std::map<std::string, std::string> inputs{
-        {"TELIX.USE", split.log}, {"KORVEN.USE", "the previous kept sessions\r\n"}};
+    const std::map<std::string, std::string> inputs{{"TELIX.USE", split.log},
+                                                    {"KORVEN.USE", "the previous kept sessions\r\n"}};
     // The first write of all, one in the middle of the log, and one near its end.
     for (long nth : {1L, 20L, 60L}) {
         SCOPED_TRACE("write " + std::to_string(nth));
