@@ -1,8 +1,6 @@
 // The call list: its header line once, then one line per completed call.
 #include <algorithm>
-#include <cmath>
 #include <cstring>
-#include <limits>
 #include <string_view>
 
 #include "base/files.h"
@@ -29,28 +27,16 @@ char* put_column(char* out, const char* text, std::size_t width, bool left_align
     return left_aligned ? std::fill_n(out, padding, ' ') : out;
 }
 
-// A sign, the digits of the largest float, the full stop and two decimals.
-constexpr std::size_t longest_price = 1 + (std::numeric_limits<float>::max_exponent10 + 1) + 1 + 2;
 // The line feed, then the five texts, each with the blank behind it, before the price.
 constexpr std::size_t call_columns = 1 + (8 + 1) + (8 + 1) + (17 + 1) + (17 + 1) + (8 + 1);
-static_assert(call_columns + longest_price <= call_line_size, "a call line with any price fits its buffer");
+static_assert(call_columns + longest_cost_text <= call_line_size, "a call line with any price fits its buffer");
 
 // A float widened to double as "%6.2f" writes it.
 char* put_price(char* out, float cost) {
     constexpr std::size_t price_width = 6;
-    char text[longest_price];
+    char text[longest_cost_text];
     char* end = text + sizeof text;
-    char* start = end;
-    if (std::isnan(cost) || std::isinf(cost)) {
-        std::string_view word = std::isnan(cost) ? "nan" : "inf";
-        start = std::copy_backward(word.begin(), word.end(), start);
-    } else {
-        rounded_cost rounded = round_cost(cost);
-        start = put_money_digits(end, rounded.units, rounded.cents);
-    }
-    if (std::signbit(cost)) {
-        *--start = '-';
-    }
+    char* start = put_cost_text(end, cost);
     auto length = static_cast<std::size_t>(end - start);
     if (length < price_width) {
         out = std::fill_n(out, price_width - length, ' ');

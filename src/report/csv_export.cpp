@@ -16,6 +16,7 @@ struct csv_state {
     csv_style style;        // the dialect of both files
     text_writer calls;      // --csv, open while the log is read
     text_writer transfers;  // --transfers, open while the log is read
+    std::string row;        // the row being built, its room kept from row to row
 };
 
 csv_state csv{};
@@ -25,43 +26,56 @@ constexpr char cleaned_calls_columns[] =
     "date,time,phone,system,online seconds,online minutes,online,cost,downloads,uploads,unpriced because,online from";
 constexpr char transfers_columns[] = "date,time,system,direction,protocol,file,cps";
 
-std::string date_field(const completed_call& call) {
-    return call.date_known ? iso_date(call.date) : csv_text(call.log_date, csv.style);
+void add_date(std::string& row, const completed_call& call) {
+    if (call.date_known) {
+        add_field(row, iso_date(call.date), csv.style);
+    } else {
+        add_text(row, call.log_date, csv.style);
+    }
 }
 
-void write_transfers(const completed_call& call, const transfer_entry* first, const char* direction) {
+void write_transfer_rows(std::size_t call_fields, const char* direction, const transfer_entry* first) {
     for (const transfer_entry* transfer = first; transfer != nullptr; transfer = transfer->next) {
-        std::string row;
-        add_field(row, date_field(call), csv.style);
-        add_field(row, csv_text(call.time, csv.style), csv.style);
-        add_field(row, csv_name(call.name, csv.style), csv.style);
-        add_field(row, direction, csv.style);
-        add_field(row, csv_text(transfer->protocol, csv.style), csv.style);
-        add_field(row, csv_text(transfer->file_name, csv.style), csv.style);
-        end_row(csv.transfers, row, std::to_string(transfer->cps));
+        csv.row.resize(call_fields);
+        add_field(csv.row, direction, csv.style);
+        add_text(csv.row, transfer->protocol, csv.style);
+        add_text(csv.row, transfer->file_name, csv.style);
+        add_number(csv.row, transfer->cps, csv.style);
+        end_row(csv.transfers, csv.row);
     }
+}
+
+// The call's date, time and system begin every row of its transfers: they are built once.
+void write_transfers(const completed_call& call) {
+    csv.row.clear();
+    add_date(csv.row, call);
+    add_text(csv.row, call.time, csv.style);
+    add_name(csv.row, call.name, csv.style);
+    std::size_t call_fields = csv.row.size();
+    write_transfer_rows(call_fields, "download", call.first_download);
+    write_transfer_rows(call_fields, "upload", call.first_upload);
 }
 
 void write_call_row(const completed_call& call) {
-    std::string row;
-    add_field(row, date_field(call), csv.style);
-    add_field(row, csv_text(call.time, csv.style), csv.style);
-    add_field(row, csv_text(call.phone, csv.style), csv.style);
-    add_field(row, csv_name(call.name, csv.style), csv.style);
-    add_field(row, std::to_string(call.online_seconds), csv.style);
+    std::string& row = csv.row;
+    row.clear();
+    add_date(row, call);
+    add_text(row, call.time, csv.style);
+    add_text(row, call.phone, csv.style);
+    add_name(row, call.name, csv.style);
+    add_number(row, call.online_seconds, csv.style);
     if (csv.style.cleaned) {
-        add_field(row, csv_minutes(call.online_seconds, csv.style), csv.style);
+        add_minutes(row, call.online_seconds, csv.style);
     }
-    add_field(row, csv_text(call.online, csv.style), csv.style);
-    add_field(row, csv_number(csv_field(cost_text(call.cost)), csv.style), csv.style);
-    add_field(row, std::to_string(call.downloads), csv.style);
-    if (!csv.style.cleaned) {
-        end_row(csv.calls, row, std::to_string(call.uploads));
-        return;
+    add_text(row, call.online, csv.style);
+    add_cost(row, call.cost, csv.style);
+    add_number(row, call.downloads, csv.style);
+    add_number(row, call.uploads, csv.style);
+    if (csv.style.cleaned) {
+        add_field(row, call.cause != price_cause::priced ? cause_names[static_cast<int>(call.cause)] : "", csv.style);
+        add_field(row, origin_names[static_cast<int>(call.origin)], csv.style);
     }
-    add_field(row, std::to_string(call.uploads), csv.style);
-    add_field(row, call.cause != price_cause::priced ? cause_names[static_cast<int>(call.cause)] : "", csv.style);
-    end_row(csv.calls, row, origin_names[static_cast<int>(call.origin)]);
+    end_row(csv.calls, row);
 }
 
 }  // namespace
@@ -80,8 +94,7 @@ void csv_exports_report(report_step step, const report_input& input) {
                 write_call_row(*input.call);
             }
             if (is_open(csv.transfers)) {
-                write_transfers(*input.call, input.call->first_download, "download");
-                write_transfers(*input.call, input.call->first_upload, "upload");
+                write_transfers(*input.call);
             }
             break;
         case report_step::close:

@@ -1,11 +1,13 @@
 #include "report/csv_format.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <charconv>
+#include <iterator>
 
 #include "base/codepage.h"
 #include "base/files.h"
 #include "report/rows.h"
+#include "report/totals.h"
 
 namespace korven {
 
@@ -13,23 +15,29 @@ namespace {
 
 constexpr char byte_order_mark[] = "\xEF\xBB\xBF";
 
-// RFC 4180's quoting with the style's separator in place of the comma.
-// (A loop of its own: find_first_of asks memchr about every byte of the field in turn, which made
-// --transfers cost as much again as the reports beside it.)
-std::string quoted_field(std::string_view text, const csv_style& style, bool always) {
-    auto special = [&style](char c) { return c == '"' || c == style.separator || c == '\r' || c == '\n'; };
-    if (!always && std::none_of(text.begin(), text.end(), special)) {
-        return std::string(text);
+// RFC 4180 quotes a field that holds a quote, the separator, a carriage return or a line feed.
+bool needs_quotes(std::string_view text, char separator) {
+    return std::any_of(text.begin(), text.end(),
+                       [separator](char c) { return c == '"' || c == separator || c == '\r' || c == '\n'; });
+}
+
+// Appends the code page 437 text as UTF-8: `cleaned`, each control byte but tab as U+FFFD; `quoted`,
+// each quote doubled. Only the bytes that change stop the runs handed to the converter whole.
+void append_utf8(std::string& out, std::string_view text, bool cleaned, bool quoted) {
+    if (std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c < 0x7F && c != '"'; })) {
+        out += text;  // most texts: printable ASCII without a quote, copied whole after one look at each byte
+        return;
     }
-    std::string quoted = "\"";
-    for (char c : text) {
-        if (c == '"') {
-            quoted += '"';
+    std::size_t run = 0;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        bool control = cleaned && is_control_byte(text[at]) && text[at] != '\t';
+        if (control || (quoted && text[at] == '"')) {
+            append_cp437_as_utf8(out, text.substr(run, at - run));
+            out += control ? replacement_character : "\"";
+            run = control ? at + 1 : at;  // a quote stays in the run, behind the one put in front of it
         }
-        quoted += c;
     }
-    quoted += '"';
-    return quoted;
+    append_cp437_as_utf8(out, text.substr(run));
 }
 
 }  // namespace
@@ -64,52 +72,76 @@ const char* without_leading_blank(const char* name) { return name[0] == ' ' ? na
 
 std::string cleaned_utf8(const char* text) {
     std::string clean;
-    for (const char* at = text; *at != '\0'; ++at) {
-        if (is_control_byte(*at) && *at != '\t') {
-            clean += replacement_character;
-        } else {
-            clean += cp437_to_utf8(std::string_view(at, 1));
-        }
-    }
+    append_utf8(clean, text, true, false);
     return clean;
 }
 
-std::string csv_text(const char* text, const csv_style& style) {
-    const char* given = text != nullptr ? text : "";
-    if (!style.cleaned) {
-        return csv_field(cp437_to_utf8(given));
+void add_text(std::string& row, const char* text, const csv_style& style) {
+    std::string_view given = text != nullptr ? text : "";
+    bool quoted = style.cleaned || needs_quotes(given, style.separator);
+    if (quoted) {
+        row += '"';
     }
-    return quoted_field(cleaned_utf8(given), style, true);
-}
-
-std::string csv_name(const char* name, const csv_style& style) {
-    return csv_text(style.cleaned && name != nullptr ? without_leading_blank(name) : name, style);
-}
-
-std::string csv_number(std::string number, const csv_style& style) {
-    for (char& c : number) {
-        c = c == '.' ? style.decimal_mark : c;
+    append_utf8(row, given, style.cleaned, quoted);
+    if (quoted) {
+        row += '"';
     }
-    return number;
+    row += style.separator;
 }
 
-std::string csv_minutes(std::int64_t seconds, const csv_style& style) {
-    char text[48];
-    std::snprintf(text, sizeof text, "%.2f", static_cast<double>(seconds) / 60);
-    return csv_number(text, style);
+void add_name(std::string& row, const char* name, const csv_style& style) {
+    add_text(row, style.cleaned && name != nullptr ? without_leading_blank(name) : name, style);
 }
 
-void add_field(std::string& row, const std::string& field, const csv_style& style) {
+void add_field(std::string& row, std::string_view field, const csv_style& style) {
     row += field;
     row += style.separator;
 }
 
-void end_row(text_writer& file, std::string& row, const std::string& last_field) {
-    row += last_field;
-    row += '\n';  // the writer puts the CR in front, as RFC 4180 asks
+void add_number(std::string& row, long long number, const csv_style& style) {
+    char digits[24];
+    add_field(row, {digits, std::to_chars(std::begin(digits), std::end(digits), number).ptr}, style);
+}
+
+void add_decimal(std::string& row, std::string_view number, const csv_style& style) {
+    std::size_t start = row.size();
+    row += number;
+    std::replace(row.begin() + static_cast<std::ptrdiff_t>(start), row.end(), '.', style.decimal_mark);
+    row += style.separator;
+}
+
+void add_cost(std::string& row, float cost, const csv_style& style) {
+    char text[longest_cost_text];
+    add_decimal(row, {put_cost_text(std::end(text), cost), std::end(text)}, style);
+}
+
+// The hundredths of s / 60 are 5s / 3, a third from a half at the nearest: far more than the error of
+// the double below 2^49 seconds, so "%.2f" rounds them as (5s + 1) / 3 does.
+void add_minutes(std::string& row, std::int64_t seconds, const csv_style& style) {
+    char text[48];
+    char* end = std::end(text);
+    auto magnitude = seconds < 0 ? 0 - static_cast<std::uint64_t>(seconds) : static_cast<std::uint64_t>(seconds);
+    if (magnitude >= std::uint64_t{1} << 49) {
+        end = std::to_chars(text, end, static_cast<double>(seconds) / 60, std::chars_format::fixed, 2).ptr;
+        add_decimal(row, {text, end}, style);
+        return;
+    }
+    std::uint64_t hundredths = (5 * magnitude + 1) / 3;
+    char* start = put_money_digits(end, hundredths / 100, static_cast<unsigned>(hundredths % 100));
+    if (seconds < 0) {
+        *--start = '-';
+    }
+    add_decimal(row, {start, end}, style);
+}
+
+void end_row(text_writer& file, std::string& row) {
+    row.back() = '\n';  // the writer puts the CR in front, as RFC 4180 asks
     write_text(file, row.data(), row.size());
 }
 
-std::string csv_field(std::string_view text) { return quoted_field(text, {false, ',', '.', false}, false); }
+std::string csv_number(std::string number, const csv_style& style) {
+    std::replace(number.begin(), number.end(), '.', style.decimal_mark);
+    return number;
+}
 
 }  // namespace korven

@@ -51,10 +51,6 @@ inline constexpr std::size_t call_line_size = 128;
 std::size_t format_call_line(char (&out)[call_line_size], const char* date, const char* time, const char* phone,
                              const char* name, const char* online, float cost);
 
-/// A field as RFC 4180 writes it: quoted, with its quotes doubled, when it holds a quote, a comma,
-/// a carriage return or a line feed; as it stands otherwise.
-std::string csv_field(std::string_view text);
-
 inline constexpr int total_text_size = 16;  // a duration text of any count of seconds
 
 /// The statistics of one system; its name is the key it is kept under.

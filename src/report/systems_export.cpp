@@ -29,17 +29,18 @@ void write_system(int year, const std::string& name, const system_sums& system) 
     if (systems_export.per_year) {
         add_field(row, year != undated_year ? std::to_string(year) : "", style);
     }
-    add_field(row, csv_name(name.c_str(), style), style);
-    add_field(row, csv_text(system.first_phone.c_str(), style), style);
-    add_field(row, std::to_string(system.sums.calls), style);
-    add_field(row, std::to_string(system.sums.online_seconds), style);
-    add_field(row, csv_minutes(system.sums.online_seconds, style), style);
-    add_field(row, csv_number(money_text(system.sums.cost), style), style);
-    add_field(row, std::to_string(system.sums.downloads), style);
-    add_field(row, std::to_string(system.sums.uploads), style);
+    add_name(row, name.c_str(), style);
+    add_text(row, system.first_phone.c_str(), style);
+    add_number(row, system.sums.calls, style);
+    add_number(row, system.sums.online_seconds, style);
+    add_minutes(row, system.sums.online_seconds, style);
+    add_decimal(row, money_text(system.sums.cost), style);
+    add_number(row, system.sums.downloads, style);
+    add_number(row, system.sums.uploads, style);
     add_field(row, system.any_dated ? iso_date(system.first_date) : "", style);
     add_field(row, system.any_dated ? iso_date(system.last_date) : "", style);
-    end_row(systems_export.file, row, std::to_string(system.sums.unpriced_calls));
+    add_number(row, system.sums.unpriced_calls, style);
+    end_row(systems_export.file, row);
 }
 
 }  // namespace

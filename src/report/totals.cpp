@@ -4,6 +4,8 @@
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
+#include <string_view>
 
 namespace korven {
 
@@ -78,6 +80,21 @@ char* put_money_digits(char* end, unsigned __int128 units, unsigned cents) {
     return end;
 }
 
+char* put_cost_text(char* end, float cost) {
+    char* start = end;
+    if (std::isnan(cost) || std::isinf(cost)) {
+        std::string_view word = std::isnan(cost) ? "nan" : "inf";
+        start = std::copy_backward(word.begin(), word.end(), start);
+    } else {
+        rounded_cost rounded = round_cost(cost);
+        start = put_money_digits(end, rounded.units, rounded.cents);
+    }
+    if (std::signbit(cost)) {
+        *--start = '-';
+    }
+    return start;
+}
+
 std::string cents_text(__int128 cents) {
     auto magnitude = cents < 0 ? -static_cast<unsigned __int128>(cents) : static_cast<unsigned __int128>(cents);
     char text[48];  // 39 digits of 128 bits, the sign and the full stop
@@ -88,7 +105,10 @@ std::string cents_text(__int128 cents) {
     return {start, text + sizeof text};
 }
 
-std::string cost_text(float cost) { return fixed_text(static_cast<double>(cost)); }
+std::string cost_text(float cost) {
+    char text[longest_cost_text];
+    return {put_cost_text(std::end(text), cost), std::end(text)};
+}
 
 void add_call(totals& sum, const completed_call& call) {
     ++sum.calls;
