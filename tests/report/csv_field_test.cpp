@@ -68,7 +68,7 @@ TEST(CsvField, CleanedTextsAreAlwaysQuotedWithControlBytesReplaced) {
         {"a;b,c", R"("a;b,c")"},
         {R"(The "Best")", R"("The ""Best""")"},
         {"tab\there", "\"tab\there\""},
-        {"bell\x07" "cr\r" "del\x7F", "\"bell\xEF\xBF\xBD" "cr\xEF\xBF\xBD" "del\xEF\xBF\xBD\""},
+        {"bell\a, cr\r, del\x7F", "\"bell\xEF\xBF\xBD, cr\xEF\xBF\xBD, del\xEF\xBF\xBD\""},
         {"\x01\"\x81\"\xDB", "\"\xEF\xBF\xBD\"\"\xC3\xBC\"\"\xE2\x96\x88\""},
     };
     for (const auto& c : cases) {
