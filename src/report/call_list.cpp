@@ -38,9 +38,7 @@ char* put_price(char* out, float cost) {
     char* end = text + sizeof text;
     char* start = put_cost_text(end, cost);
     auto length = static_cast<std::size_t>(end - start);
-    if (length < price_width) {
-        out = std::fill_n(out, price_width - length, ' ');
-    }
+    out = std::fill_n(out, price_width - std::min(price_width, length), ' ');
     return std::copy(start, end, out);
 }
 

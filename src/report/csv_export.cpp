@@ -27,22 +27,7 @@ constexpr char cleaned_calls_columns[] =
 constexpr char transfers_columns[] = "date,time,system,direction,protocol,file,cps";
 
 void add_date(std::string& row, const completed_call& call) {
-    if (call.date_known) {
-        add_field(row, iso_date(call.date), csv.style);
-    } else {
-        add_text(row, call.log_date, csv.style);
-    }
-}
-
-void write_transfer_rows(std::size_t call_fields, const char* direction, const transfer_entry* first) {
-    for (const transfer_entry* transfer = first; transfer != nullptr; transfer = transfer->next) {
-        csv.row.resize(call_fields);
-        add_field(csv.row, direction, csv.style);
-        add_text(csv.row, transfer->protocol, csv.style);
-        add_text(csv.row, transfer->file_name, csv.style);
-        add_number(csv.row, transfer->cps, csv.style);
-        end_row(csv.transfers, csv.row);
-    }
+    call.date_known ? add_field(row, iso_date(call.date), csv.style) : add_text(row, call.log_date, csv.style);
 }
 
 // The call's date, time and system begin every row of its transfers: they are built once.
@@ -52,8 +37,16 @@ void write_transfers(const completed_call& call) {
     add_text(csv.row, call.time, csv.style);
     add_name(csv.row, call.name, csv.style);
     std::size_t call_fields = csv.row.size();
-    write_transfer_rows(call_fields, "download", call.first_download);
-    write_transfer_rows(call_fields, "upload", call.first_upload);
+    for (auto [direction, transfer] : {std::pair{"download", call.first_download}, {"upload", call.first_upload}}) {
+        for (; transfer != nullptr; transfer = transfer->next) {
+            csv.row.resize(call_fields);
+            add_field(csv.row, direction, csv.style);
+            add_text(csv.row, transfer->protocol, csv.style);
+            add_text(csv.row, transfer->file_name, csv.style);
+            add_number(csv.row, transfer->cps, csv.style);
+            end_row(csv.transfers, csv.row);
+        }
+    }
 }
 
 void write_call_row(const completed_call& call) {

@@ -1,7 +1,6 @@
 #include "report/csv_format.h"
 
 #include <algorithm>
-#include <array>
 #include <charconv>
 #include <iterator>
 
@@ -15,12 +14,6 @@ namespace korven {
 namespace {
 
 constexpr char byte_order_mark[] = "\xEF\xBB\xBF";
-
-// RFC 4180 quotes a field that holds a quote, the separator, a carriage return or a line feed.
-bool needs_quotes(std::string_view text, char separator) {
-    return std::any_of(text.begin(), text.end(),
-                       [separator](char c) { return c == '"' || c == separator || c == '\r' || c == '\n'; });
-}
 
 // Appends the code page 437 text as UTF-8: `cleaned`, each control byte but tab as U+FFFD; `quoted`,
 // each quote doubled. Only the bytes that change stop the runs handed to the converter whole.
@@ -36,17 +29,6 @@ void append_utf8(std::string& out, std::string_view text, bool cleaned, bool quo
     }
     append_cp437_as_utf8(out, text.substr(run));
 }
-
-// The bytes that a text of any style takes as they stand: printable ASCII but the quote and either
-// separator. A look-up of each byte in place of four comparisons takes a quarter of add_text's
-// instructions away (--transfers on a 20 MB log: 40 million to 30).
-constexpr auto copied_whole = [] {
-    std::array<bool, 256> copied{};
-    for (int byte = 0x20; byte < 0x7F; ++byte) {
-        copied[byte] = byte != '"' && byte != ',' && byte != ';';
-    }
-    return copied;
-}();
 
 }  // namespace
 
@@ -68,12 +50,9 @@ void open_csv_export(text_writer& file, const char* path, const csv_style& style
     if (style.byte_order_mark) {
         write_text(file, byte_order_mark, sizeof byte_order_mark - 1);
     }
-    std::string header(columns);
-    for (char& c : header) {
-        c = c == ',' ? style.separator : c;
-    }
-    header += '\n';
-    write_text(file, header.data(), header.size());
+    std::string header = std::string(columns) + ',';  // a row of its own
+    std::replace(header.begin(), header.end(), ',', style.separator);
+    end_row(file, header);
 }
 
 const char* without_leading_blank(const char* name) { return name[0] == ' ' ? name + 1 : name; }
@@ -84,16 +63,18 @@ std::string cleaned_utf8(const char* text) {
     return clean;
 }
 
-// Most texts are printable ASCII without a quote or the separator: that part is found in the one look
-// at each byte that also finds its end, and copied as it stands.
+// Most texts are printable ASCII without a quote or the separator, found with their end in one look
+// at each byte and copied as they stand.
 void add_text(std::string& row, const char* text, const csv_style& style) {
     const char* given = text != nullptr ? text : "";
     const char* plain_end = given;
-    while (copied_whole[static_cast<unsigned char>(*plain_end)]) {
+    while (*plain_end >= 0x20 && *plain_end < 0x7F && *plain_end != '"' && *plain_end != style.separator) {
         ++plain_end;
     }
     std::string_view rest = *plain_end != '\0' ? std::string_view(plain_end) : std::string_view();
-    bool quoted = style.cleaned || needs_quotes(rest, style.separator);
+    bool quoted = style.cleaned || std::any_of(rest.begin(), rest.end(), [&style](char c) {
+                      return c == '"' || c == style.separator || c == '\r' || c == '\n';  // as RFC 4180 quotes
+                  });
     if (quoted) {
         row += '"';
     }
@@ -122,9 +103,8 @@ void add_number(std::string& row, long long number, const csv_style& style) {
 }
 
 void add_decimal(std::string& row, std::string_view number, const csv_style& style) {
-    std::size_t start = row.size();
     row += number;
-    std::replace(row.begin() + static_cast<std::ptrdiff_t>(start), row.end(), '.', style.decimal_mark);
+    std::replace(row.end() - static_cast<std::ptrdiff_t>(number.size()), row.end(), '.', style.decimal_mark);
     row += style.separator;
 }
 
@@ -133,23 +113,11 @@ void add_cost(std::string& row, float cost, const csv_style& style) {
     add_decimal(row, {put_cost_text(std::end(text), cost), std::end(text)}, style);
 }
 
-// The hundredths of s / 60 are 5s / 3, a third from a half at the nearest: far more than the error of
-// the double below 2^49 seconds, so "%.2f" rounds them as (5s + 1) / 3 does.
+// std::to_chars with a precision writes what printf writes with it, at a quarter of the cost.
 void add_minutes(std::string& row, std::int64_t seconds, const csv_style& style) {
     char text[48];
-    char* end = std::end(text);
-    auto magnitude = seconds < 0 ? 0 - static_cast<std::uint64_t>(seconds) : static_cast<std::uint64_t>(seconds);
-    if (magnitude >= std::uint64_t{1} << 49) {
-        end = std::to_chars(text, end, static_cast<double>(seconds) / 60, std::chars_format::fixed, 2).ptr;
-        add_decimal(row, {text, end}, style);
-        return;
-    }
-    std::uint64_t hundredths = (5 * magnitude + 1) / 3;
-    char* start = put_money_digits(end, hundredths / 100, static_cast<unsigned>(hundredths % 100));
-    if (seconds < 0) {
-        *--start = '-';
-    }
-    add_decimal(row, {start, end}, style);
+    auto minutes = static_cast<double>(seconds) / 60;
+    add_decimal(row, {text, std::to_chars(text, std::end(text), minutes, std::chars_format::fixed, 2).ptr}, style);
 }
 
 void end_row(text_writer& file, std::string& row) {

@@ -26,25 +26,21 @@ csv_style style_of(csv_dialect dialect);
 /// column names are given separated by commas.
 void open_csv_export(text_writer& file, const char* path, const csv_style& style, std::string_view columns,
                      unsigned shows);
-// A row is built in one string that the export keeps: each add_ appends a field and the separator
-// behind it, and end_row writes the row.
-
-/// A text of the log: converted from code page 437 and quoted where needed; cleaned (and always
-/// quoted, so that a spreadsheet told to keep quoted fields as text keeps "082") when the style says
-/// so. A name loses the log's blank in front.
+/// Each add_ appends a field and the separator behind it to a row. A text of the log: converted from
+/// code page 437 and quoted where needed; cleaned (and always quoted, so that a spreadsheet told to keep
+/// quoted fields as text keeps "082") when the style says so. A name loses the log's blank in front.
 void add_text(std::string& row, const char* text, const csv_style& style);
 void add_name(std::string& row, const char* name, const csv_style& style);
 /// A field as it stands: a date, a word of the program's own.
 void add_field(std::string& row, std::string_view field, const csv_style& style);
 void add_number(std::string& row, long long number, const csv_style& style);
-/// A number text ("1.25", "inf") with the style's decimal mark.
-void add_decimal(std::string& row, std::string_view number, const csv_style& style);
 /// "%.2f" of the cost widened to double, and of the seconds as minutes, with the style's decimal mark.
 void add_cost(std::string& row, float cost, const csv_style& style);
 void add_minutes(std::string& row, std::int64_t seconds, const csv_style& style);
 /// The row's last separator becomes its line feed; the row is written.
 void end_row(text_writer& file, std::string& row);
-/// A number text with the style's decimal mark.
+/// A number text ("1.25", "inf") with the style's decimal mark.
+void add_decimal(std::string& row, std::string_view number, const csv_style& style);
 std::string csv_number(std::string number, const csv_style& style);
 
 /// The name without the one blank the log puts in front of it.

@@ -4,8 +4,6 @@
 
 #include <cstring>
 #include <map>
-#include <string>
-#include <string_view>
 
 #include "base/losses.h"
 #include "base/memory.h"

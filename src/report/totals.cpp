@@ -4,8 +4,6 @@
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
-#include <iterator>
-#include <string_view>
 
 namespace korven {
 
@@ -81,14 +79,10 @@ char* put_money_digits(char* end, unsigned __int128 units, unsigned cents) {
 }
 
 char* put_cost_text(char* end, float cost) {
-    char* start = end;
-    if (std::isnan(cost) || std::isinf(cost)) {
-        std::string_view word = std::isnan(cost) ? "nan" : "inf";
-        start = std::copy_backward(word.begin(), word.end(), start);
-    } else {
-        rounded_cost rounded = round_cost(cost);
-        start = put_money_digits(end, rounded.units, rounded.cents);
-    }
+    const char* word = std::isnan(cost) ? "nan" : "inf";
+    rounded_cost rounded = std::isfinite(cost) ? round_cost(cost) : rounded_cost{};
+    char* start = std::isfinite(cost) ? put_money_digits(end, rounded.units, rounded.cents)
+                                      : std::copy_backward(word, word + 3, end);
     if (std::signbit(cost)) {
         *--start = '-';
     }
@@ -105,10 +99,7 @@ std::string cents_text(__int128 cents) {
     return {start, text + sizeof text};
 }
 
-std::string cost_text(float cost) {
-    char text[longest_cost_text];
-    return {put_cost_text(std::end(text), cost), std::end(text)};
-}
+std::string cost_text(float cost) { return fixed_text(static_cast<double>(cost)); }
 
 void add_call(totals& sum, const completed_call& call) {
     ++sum.calls;

@@ -22,7 +22,6 @@ struct rounded_cost {
 rounded_cost round_cost(float cost);  ///< the rounding of one cost
 /// Writes "units.cc" into the characters before `end`; gives the first of them.
 char* put_money_digits(char* end, unsigned __int128 units, unsigned cents);
-
 /// A sign, the digits of the largest float, the full stop and two decimals.
 inline constexpr std::size_t longest_cost_text = 1 + (std::numeric_limits<float>::max_exponent10 + 1) + 1 + 2;
 /// Writes "%.2f" of the cost widened to double into the characters before `end`; gives the first of them.
