@@ -1,7 +1,6 @@
 // The call list: its header line once, then one line per completed call.
 #include <algorithm>
 #include <cstring>
-#include <string_view>
 
 #include "base/files.h"
 #include "report/rows.h"
