@@ -6,7 +6,6 @@
 
 #include "report/csv_format.h"
 #include "report/rows.h"
-#include "report/totals.h"
 
 namespace korven {
 
