@@ -1,5 +1,7 @@
 // Completing a call: its online time settled, its price, the period, and the one record for the reports.
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -47,18 +49,27 @@ time_origin settle_online_time(call_fields& call) {
     return time_origin::none;
 }
 
-// FNV-1a over the fields that make a call the same call, each with its terminator; never 0, which
-// marks a free place of the table.
+// A hash of the fields that make a call the same call, each with its terminator, eight bytes to a
+// step (FNV-1a's byte at a time took a tenth of the default run); never 0, which marks a free place
+// of the table. A field's last word is padded with zeros, so that no two calls give the same words.
 std::uint64_t hash_of_call(const call_fields& call) {
-    std::uint64_t hash = 14695981039346656037ULL;
+    std::uint64_t hash = 0;
     for (const char* field : {call.date, call.time, call.phone, call.name, call.online}) {
-        for (const char* c = field;; ++c) {
-            hash = (hash ^ static_cast<unsigned char>(*c)) * 1099511628211ULL;
-            if (*c == '\0') {
-                break;
-            }
+        std::size_t length = std::strlen(field) + 1;
+        std::size_t at = 0;
+        for (; at + 8 <= length; at += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, field + at, sizeof word);
+            hash = (std::rotl(hash, 27) ^ word) * 0x9E3779B97F4A7C15ULL;
         }
+        std::uint64_t last = 0;  // built in a register: bytes stored apart and read as one stall the processor
+        for (std::size_t i = at; i < length; ++i) {
+            last |= std::uint64_t{static_cast<unsigned char>(field[i])} << (8 * (i - at));
+        }
+        hash = (std::rotl(hash, 27) ^ last) * 0x9E3779B97F4A7C15ULL;
     }
+    hash = (hash ^ (hash >> 31)) * 0xBF58476D1CE4E5B9ULL;  // the high bits' part in the low ones, the table's
+    hash ^= hash >> 29;
     return hash != 0 ? hash : 1;
 }
 
@@ -95,16 +106,31 @@ bool remember_call(std::uint64_t hash) {
     return true;
 }
 
-// Whether an earlier call had the same date, time, number, name and online time. Only a hash of
+// The call's hash when repeats are looked for, else 0, with its place in the table fetched while the
+// call is priced: the table of a long log is far larger than the cache, and the wait for the place
+// in it was 0.14 s of the 1 GB log's 2.7 s.
+std::uint64_t hash_looked_for(const call_fields& call) {
+    if (analysis.repeats_unchecked || !analysis.repeats_looked_for) {
+        return 0;
+    }
+    std::uint64_t hash = hash_of_call(call);
+    if (!analysis.calls_seen.empty()) {
+        __builtin_prefetch(&analysis.calls_seen[hash & (analysis.calls_seen.size() - 1)]);
+    }
+    return hash;
+}
+
+// Whether an earlier call had the same date, time, number, name and online time (hash_looked_for;
+// 0 when not looked for). Only a hash of
 // each call is kept, 8 bytes a call in a table at most half full: two different calls share one with odds of about 1 in
 // 10^7 for a log of two million calls. When memory runs out for them, the hashes are dropped (the memory goes back to
 // the reports) and no later call counts as a repeat; the run says so.
-bool repeats_an_earlier_call(const call_fields& call) {
-    if (analysis.repeats_unchecked || !analysis.repeats_looked_for) {
+bool repeats_an_earlier_call(std::uint64_t hash) {
+    if (hash == 0) {
         return false;
     }
     try {
-        return !remember_call(hash_of_call(call));
+        return !remember_call(hash);
     } catch (const std::bad_alloc&) {
         analysis.calls_seen = decltype(analysis.calls_seen){};  // its memory given back, not only emptied
         analysis.calls_seen_count = 0;
@@ -115,7 +141,7 @@ bool repeats_an_earlier_call(const call_fields& call) {
 }
 
 // The record that every report takes; `prefix` is the dialling prefix the call was priced by, "" for none.
-completed_call completed(const call_fields& call, const char* prefix, time_origin origin) {
+completed_call completed(const call_fields& call, const char* prefix, time_origin origin, std::uint64_t hash) {
     completed_call done{};
     done.log_date = call.date;
     done.date_known = read_log_date(call.date, done.date);
@@ -130,7 +156,7 @@ completed_call completed(const call_fields& call, const char* prefix, time_origi
                                                                                           : tariffs.call_cause;
     done.doubtful_time = origin != time_origin::online_line && origin != time_origin::none &&
                          done.online_seconds >= doubtful_hours * 3600;
-    done.repeat = repeats_an_earlier_call(call);
+    done.repeat = repeats_an_earlier_call(hash);
     done.prefix = prefix;
     done.downloads = count_transfers(transfers.download_list);
     done.uploads = count_transfers(transfers.upload_list);
@@ -140,10 +166,12 @@ completed_call completed(const call_fields& call, const char* prefix, time_origi
 }
 
 // Makes sure the call has an online time (or "error") and prices it by its prefix, which it
-// leaves in `prefix` (empty for none); gives where the online time came from.
-time_origin settle_call(char (&prefix)[sizeof(call_fields::phone) + 1]) {
+// leaves in `prefix` (empty for none), and its hash in `hash` (hash_looked_for); gives where the online
+// time came from.
+time_origin settle_call(char (&prefix)[sizeof(call_fields::phone) + 1], std::uint64_t& hash) {
     call_fields& call = analysis.call_record;
     time_origin origin = settle_online_time(call);
+    hash = hash_looked_for(call);
     bool has_prefix = dialling_prefix(call.phone, prefix);
     if (!has_prefix) {
         prefix[0] = '\0';
@@ -159,8 +187,9 @@ void finish_call() {
         return;
     }
     char prefix[sizeof(call_fields::phone) + 1];
-    time_origin origin = settle_call(prefix);
-    completed_call call = completed(analysis.call_record, prefix, origin);
+    std::uint64_t hash = 0;
+    time_origin origin = settle_call(prefix, hash);
+    completed_call call = completed(analysis.call_record, prefix, origin, hash);
     if (call.date_known) {
         widen_span(analysis.log_dates, call.date);  // every call of the log, inside the period or not
     }
