@@ -29,11 +29,13 @@ bool goes_before(const listed_system& a, const listed_system& b, system_order or
 }  // namespace
 
 void add_to_system(systems_by_name& systems, const completed_call& call) {
-    auto [place, is_new] = systems.try_emplace(call.name);
-    system_sums& system = place->second;
-    if (is_new) {
-        system.first_phone = call.phone;
+    // Looked up by a view of the name first: try_emplace made a std::string of it for every call.
+    auto place = systems.find(std::string_view(call.name));
+    if (place == systems.end()) {
+        place = systems.try_emplace(call.name).first;
+        place->second.first_phone = call.phone;
     }
+    system_sums& system = place->second;
     add_call(system.sums, call);
     if (call.date_known) {
         system.first_date = system.any_dated ? std::min(system.first_date, call.date) : call.date;
