@@ -49,24 +49,23 @@ time_origin settle_online_time(call_fields& call) {
     return time_origin::none;
 }
 
-// A hash of the fields that make a call the same call, each with its terminator, eight bytes to a
-// step (FNV-1a's byte at a time took a tenth of the default run); never 0, which marks a free place
-// of the table. A field's last word is padded with zeros, so that no two calls give the same words.
+// A hash of the fields that make a call the same call, each with its terminator and its last word
+// padded with zeros, so that no two calls give the same words; never 0, which marks a free place of the
+// table. Eight bytes a step: FNV-1a's byte a step took 0.15 s of the 1 GB log's 2.9 s with --skip-repeats.
 std::uint64_t hash_of_call(const call_fields& call) {
     std::uint64_t hash = 0;
     for (const char* field : {call.date, call.time, call.phone, call.name, call.online}) {
         std::size_t length = std::strlen(field) + 1;
-        std::size_t at = 0;
-        for (; at + 8 <= length; at += 8) {
-            std::uint64_t word;
-            std::memcpy(&word, field + at, sizeof word);
+        for (std::size_t at = 0; at < length; at += 8) {
+            std::uint64_t word = 0;  // a short one built in a register: bytes stored apart, read as one, stall
+            if (at + 8 <= length) {
+                std::memcpy(&word, field + at, sizeof word);
+            }
+            for (std::size_t i = at; at + 8 > length && i < length; ++i) {
+                word |= std::uint64_t{static_cast<unsigned char>(field[i])} << (8 * (i - at));
+            }
             hash = (std::rotl(hash, 27) ^ word) * 0x9E3779B97F4A7C15ULL;
         }
-        std::uint64_t last = 0;  // built in a register: bytes stored apart and read as one stall the processor
-        for (std::size_t i = at; i < length; ++i) {
-            last |= std::uint64_t{static_cast<unsigned char>(field[i])} << (8 * (i - at));
-        }
-        hash = (std::rotl(hash, 27) ^ last) * 0x9E3779B97F4A7C15ULL;
     }
     hash = (hash ^ (hash >> 31)) * 0xBF58476D1CE4E5B9ULL;  // the high bits' part in the low ones, the table's
     hash ^= hash >> 29;
@@ -106,22 +105,8 @@ bool remember_call(std::uint64_t hash) {
     return true;
 }
 
-// The call's hash when repeats are looked for, else 0, with its place in the table fetched while the
-// call is priced: the table of a long log is far larger than the cache, and the wait for the place
-// in it was 0.14 s of the 1 GB log's 2.7 s.
-std::uint64_t hash_looked_for(const call_fields& call) {
-    if (analysis.repeats_unchecked || !analysis.repeats_looked_for) {
-        return 0;
-    }
-    std::uint64_t hash = hash_of_call(call);
-    if (!analysis.calls_seen.empty()) {
-        __builtin_prefetch(&analysis.calls_seen[hash & (analysis.calls_seen.size() - 1)]);
-    }
-    return hash;
-}
-
-// Whether an earlier call had the same date, time, number, name and online time (hash_looked_for;
-// 0 when not looked for). Only a hash of
+// Whether an earlier call had the same date, time, number, name and online time, by its hash (0 when
+// repeats are not looked for). Only a hash of
 // each call is kept, 8 bytes a call in a table at most half full: two different calls share one with odds of about 1 in
 // 10^7 for a log of two million calls. When memory runs out for them, the hashes are dropped (the memory goes back to
 // the reports) and no later call counts as a repeat; the run says so.
@@ -166,12 +151,17 @@ completed_call completed(const call_fields& call, const char* prefix, time_origi
 }
 
 // Makes sure the call has an online time (or "error") and prices it by its prefix, which it
-// leaves in `prefix` (empty for none), and its hash in `hash` (hash_looked_for); gives where the online
-// time came from.
+// leaves in `prefix` (empty for none), its hash in `hash` when repeats are looked for; gives where the
+// online time came from.
 time_origin settle_call(char (&prefix)[sizeof(call_fields::phone) + 1], std::uint64_t& hash) {
     call_fields& call = analysis.call_record;
     time_origin origin = settle_online_time(call);
-    hash = hash_looked_for(call);
+    hash = analysis.repeats_unchecked || !analysis.repeats_looked_for ? 0 : hash_of_call(call);
+    if (hash != 0 && !analysis.calls_seen.empty()) {
+        // Fetched while the call is priced: a long log's table is far larger than the cache, and the
+        // wait for the place was 0.15 s of the 1 GB log's 2.7 s with --skip-repeats.
+        __builtin_prefetch(&analysis.calls_seen[hash & (analysis.calls_seen.size() - 1)]);
+    }
     bool has_prefix = dialling_prefix(call.phone, prefix);
     if (!has_prefix) {
         prefix[0] = '\0';
