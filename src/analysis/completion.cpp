@@ -3,7 +3,9 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <new>
+#include <string_view>
 
 #include "analysis/analysis.h"
 #include "base/losses.h"
@@ -49,26 +51,16 @@ time_origin settle_online_time(call_fields& call) {
     return time_origin::none;
 }
 
-// A hash of the fields that make a call the same call, each with its terminator and its last word
-// padded with zeros, so that no two calls give the same words; never 0, which marks a free place of the
-// table. Eight bytes a step: FNV-1a's byte a step took 0.15 s of the 1 GB log's 2.9 s with --skip-repeats.
+// A hash of the fields that make a call the same call, each with its terminator; never 0, which marks
+// a free place of the table. The library's hash of a text takes eight bytes a step: FNV-1a's byte a step
+// took 0.15 s of the 1 GB log's 2.9 s with --skip-repeats.
 std::uint64_t hash_of_call(const call_fields& call) {
     std::uint64_t hash = 0;
     for (const char* field : {call.date, call.time, call.phone, call.name, call.online}) {
-        std::size_t length = std::strlen(field) + 1;
-        for (std::size_t at = 0; at < length; at += 8) {
-            std::uint64_t word = 0;  // a short one built in a register: bytes stored apart, read as one, stall
-            if (at + 8 <= length) {
-                std::memcpy(&word, field + at, sizeof word);
-            }
-            for (std::size_t i = at; at + 8 > length && i < length; ++i) {
-                word |= std::uint64_t{static_cast<unsigned char>(field[i])} << (8 * (i - at));
-            }
-            hash = (std::rotl(hash, 27) ^ word) * 0x9E3779B97F4A7C15ULL;
-        }
+        hash = (std::rotl(hash, 27) ^ std::hash<std::string_view>{}({field, std::strlen(field) + 1})) *
+               0x9E3779B97F4A7C15ULL;
     }
-    hash = (hash ^ (hash >> 31)) * 0xBF58476D1CE4E5B9ULL;  // the high bits' part in the low ones, the table's
-    hash ^= hash >> 29;
+    hash ^= hash >> 32;  // the high bits' part in the low ones, which place it in the table
     return hash != 0 ? hash : 1;
 }
 
