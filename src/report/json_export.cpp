@@ -23,8 +23,7 @@ namespace korven {
 
 namespace {
 
-// What a byte becomes inside a JSON string, copied whole (one store of eight bytes) and then counted
-// by its length.
+// What a byte becomes inside a JSON string: copied whole, one store of eight bytes, then counted.
 struct json_byte {
     char text[7];
     std::uint8_t length;
@@ -249,9 +248,10 @@ void closing_part(json_state& w, const log_facts& log) {
     put(w, "],\n\"undated\":{");
     totals_members(w, w.by_month.undated);
     open_array(w, "},\n\"systems\":[");
-    for (const auto& [name, system] : w.systems) {
+    for (const auto& entry : w.systems) {
+        const system_sums& system = entry.second;
         totals_object(w, system.sums, [&] {
-            text(w, R"("name":)", without_leading_blank(name.c_str()));
+            text(w, R"("name":)", without_leading_blank(entry.first.c_str()));
             text(w, R"(,"first_phone":)", system.first_phone.c_str());
             text(w, R"(,"first_date":)", system.any_dated ? iso_date(system.first_date).c_str() : nullptr);
             text(w, R"(,"last_date":)", system.any_dated ? iso_date(system.last_date).c_str() : nullptr);
