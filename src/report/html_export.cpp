@@ -1,7 +1,7 @@
 // --html=FILE: the totals of the period's calls gathered while the log is read, with the calls the
 // page lists, and the page written at the end. Memory holds the months, the systems, the hours of
-// the week and at most the calls shown; with every call listed, the calls go to a temporary file as
-// they come.
+// the week and at most the calls shown; with every call listed, the calls' rows go to a temporary
+// file as they come, and memory holds where each month's runs of them lie.
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -48,13 +48,19 @@ bool longer(const ranked_call& a, const ranked_call& b) {
     return first != second ? first > second : a.order < b.order;
 }
 
-// A call's row in the temporary file of --html-calls=all, under its group: the texts YYYY-MM and
-// "undated" are as long, and sort in date order with the undated last.
-struct streamed_row {
-    char group[8];       // html_call_group's text
-    long offset;         // where the row begins in the file
-    std::size_t length;  // its bytes
+// Rows of calls of one group that follow each other in the temporary file of --html-calls=all: in a
+// log in date order, a month is one run. The texts YYYY-MM and "undated" are as long, and sort in
+// date order with the undated last.
+struct streamed_run {
+    char group[8];  // html_call_group's text
+    long offset;    // where the first row begins in the file
+    long length;    // the rows' bytes
+    long calls;     // the rows
 };
+
+// Bytes of rows gathered before they go to the temporary file, and read back at a time: enough that
+// a write or a read is of many rows.
+constexpr std::size_t streamed_chunk = 1 << 20;
 
 struct html_state {
     text_writer page;                  // the page's file, open while the log is read
@@ -73,10 +79,11 @@ struct html_state {
     std::vector<ranked_call> dearest;  // a heap of the most expensive calls, the cheapest on top
     std::vector<ranked_call> longest;  // a heap of the longest calls, the shortest on top
     std::FILE* streamed;               // --html-calls=all: the rows of the calls, written as they come
-    std::vector<streamed_row> rows;    // where each row lies in it, in log order
-    long streamed_bytes;               // bytes written to it
+    std::vector<streamed_run> runs;    // where the rows lie in it, in log order
+    long streamed_bytes;               // bytes of rows made, written to it or waiting in `rows`
     html_call_stream stream;           // where the rows copied into the page stand
-    std::string row;                   // the row or the group being made
+    html_call shown;                   // the call being streamed, its texts' room kept from call to call
+    std::string rows;                  // rows not yet written to the temporary file, or a group's markup
     bool out_of_memory;                // something could not be kept: the page keeps its previous contents
     bool stream_failed;                // the temporary file of the calls failed: the same
 };
@@ -110,45 +117,51 @@ totals call_totals(const completed_call& call) {
     return sums;
 }
 
-html_call page_call(const completed_call& call) {
-    return {call.date_known ? iso_date(call.date) : cp437_to_utf8(call.log_date),
-            call.date_known,
-            cp437_to_utf8(call.time),
-            cp437_to_utf8(call.phone),
-            cp437_to_utf8(call.name),
-            cp437_to_utf8(call.online),
-            call_totals(call)};
+// The call as the page lists it, with `sums` its call_totals, into `shown`.
+void fill_page_call(html_call& shown, const completed_call& call, const totals& sums) {
+    if (call.date_known) {
+        shown.date = iso_date(call.date);
+    } else {
+        shown.date = call.log_date;
+    }
+    shown.dated = call.date_known;
+    shown.time = call.time;
+    shown.phone = call.phone;
+    shown.system = call.name;
+    shown.online = call.online;
+    shown.sums = sums;
 }
 
 bool in_one_month(const calendar_date& a, const calendar_date& b) { return a.year == b.year && a.month == b.month; }
 
 // The month (the undated apart), the day while every dated call so far lies in one month, and the
-// hour of the week.
-void add_to_calendar(const completed_call& call) {
+// hour of the week; `sums` is the call's call_totals.
+void add_to_calendar(const completed_call& call, const totals& sums) {
     add_to_month(html.by_month, call);
     if (!call.date_known) {
         return;
     }
     widen_span(html.dates, call.date);
     if (in_one_month(html.dates.first, html.dates.last)) {
-        add_call(html.days[call.date.day], call);
+        add_totals(html.days[call.date.day], sums);
     } else {
         html.days.clear();
     }
     int hour = hour_of(call.time);
     if (hour >= 0) {
-        add_call(html.week[weekday_of(call.date)][hour], call);
+        add_totals(html.week[weekday_of(call.date)][hour], sums);
     }
 }
 
 // Keeps the call when it ranks among the first of the heap (whose top is the last of those kept).
-void offer(std::vector<ranked_call>& heap, ranking ranks_before, long order, const completed_call& call) {
+void offer(std::vector<ranked_call>& heap, ranking ranks_before, long order, const completed_call& call,
+           const totals& sums) {
     ranked_call candidate{order, {}};
-    candidate.call.sums = call_totals(call);
+    candidate.call.sums = sums;
     if (heap.size() >= ranked_calls && !ranks_before(candidate, heap.front())) {
         return;
     }
-    candidate.call = page_call(call);
+    fill_page_call(candidate.call, call, sums);
     heap.push_back(std::move(candidate));
     std::push_heap(heap.begin(), heap.end(), ranks_before);
     if (heap.size() > ranked_calls) {
@@ -157,36 +170,50 @@ void offer(std::vector<ranked_call>& heap, ranking ranks_before, long order, con
     }
 }
 
-void stream_call(const completed_call& call) {
-    html_call shown = page_call(call);
-    html.row = html_call_row(shown, html.currency);
-    streamed_row row{{}, html.streamed_bytes, html.row.size()};
-    html_call_group(shown).copy(row.group, sizeof row.group - 1);
-    html.rows.push_back(row);
-    html.streamed_bytes += static_cast<long>(html.row.size());
-    if (std::fwrite(html.row.data(), 1, html.row.size(), html.streamed) != html.row.size()) {
+// The rows waiting, written to the temporary file; false when it failed.
+bool write_streamed_rows() {
+    bool written = std::fwrite(html.rows.data(), 1, html.rows.size(), html.streamed) == html.rows.size();
+    html.rows.clear();
+    return written;
+}
+
+void stream_call(const completed_call& call, const totals& sums) {
+    fill_page_call(html.shown, call, sums);
+    std::string group = html_call_group(html.shown);
+    if (html.runs.empty() || group != html.runs.back().group) {
+        streamed_run run{{}, html.streamed_bytes, 0, 0};
+        group.copy(run.group, sizeof run.group - 1);
+        html.runs.push_back(run);
+    }
+    std::size_t before = html.rows.size();
+    add_html_call_row(html.rows, html.shown, html.currency);
+    auto length = static_cast<long>(html.rows.size() - before);
+    html.runs.back().length += length;
+    ++html.runs.back().calls;
+    html.streamed_bytes += length;
+    if (html.rows.size() >= streamed_chunk && !write_streamed_rows()) {
         html.stream_failed = true;
     }
 }
 
-void keep_call(const completed_call& call) {
+void keep_call(const completed_call& call, const totals& sums) {
     switch (html.rule) {
         case html_calls_rule::none: break;
         case html_calls_rule::all:
             if (!html.stream_failed) {
-                stream_call(call);
+                stream_call(call, sums);
             }
             break;
         case html_calls_rule::by_count:
             if (html.calls_seen <= whole_table_calls) {
-                html.calls.push_back(page_call(call));
+                fill_page_call(html.calls.emplace_back(), call, sums);
             } else if (!html.calls.empty()) {
                 html.calls = {};
             }
             if (call.cause == price_cause::priced) {
-                offer(html.dearest, dearer, html.calls_seen, call);
+                offer(html.dearest, dearer, html.calls_seen, call, sums);
             }
-            offer(html.longest, longer, html.calls_seen, call);
+            offer(html.longest, longer, html.calls_seen, call, sums);
             break;
     }
 }
@@ -271,35 +298,48 @@ html_report_data page_data(const log_facts& log) {
     return data;
 }
 
+// `length` bytes of rows from where the temporary file stands, copied into the page.
+bool copy_streamed_rows(long length) {
+    std::vector<char> chunk(streamed_chunk);
+    for (long left = length; left > 0;) {
+        std::size_t part = std::min(chunk.size(), static_cast<std::size_t>(left));
+        if (std::fread(chunk.data(), 1, part, html.streamed) != part) {
+            return false;
+        }
+        write_text(html.page, chunk.data(), part);
+        left -= static_cast<long>(part);
+    }
+    return true;
+}
+
 // The streamed rows, copied into the page by month in date order (the log's order within a month),
 // each month a group; false when the temporary file failed. Reading seeks only where the log's
 // order left the dates.
 bool copy_streamed_calls() {
-    std::stable_sort(html.rows.begin(), html.rows.end(),
-                     [](const streamed_row& a, const streamed_row& b) { return std::strcmp(a.group, b.group) < 0; });
+    std::stable_sort(html.runs.begin(), html.runs.end(),
+                     [](const streamed_run& a, const streamed_run& b) { return std::strcmp(a.group, b.group) < 0; });
     long position = -1;
-    for (const streamed_row& row : html.rows) {
-        if (row.offset != position && std::fseek(html.streamed, row.offset, SEEK_SET) != 0) {
+    for (const streamed_run& run : html.runs) {
+        html.rows.clear();
+        stream_html_calls(html.rows, html.stream, run.group, run.calls);
+        write_text(html.page, html.rows.data(), html.rows.size());
+        if (run.offset != position && std::fseek(html.streamed, run.offset, SEEK_SET) != 0) {
             return false;
         }
-        std::string bytes(row.length, '\0');
-        if (std::fread(bytes.data(), 1, row.length, html.streamed) != row.length) {
+        if (!copy_streamed_rows(run.length)) {
             return false;
         }
-        position = row.offset + static_cast<long>(row.length);
-        html.row.clear();
-        stream_html_call(html.row, html.stream, row.group, bytes);
-        write_text(html.page, html.row.data(), html.row.size());
+        position = run.offset + run.length;
     }
-    html.row.clear();
-    end_html_call_stream(html.row, html.stream);
-    write_text(html.page, html.row.data(), html.row.size());
+    html.rows.clear();
+    end_html_call_stream(html.rows, html.stream);
+    write_text(html.page, html.rows.data(), html.rows.size());
     return true;
 }
 
 // The page, its streamed calls between its two parts; false when they could not be read back.
 bool write_page(const log_facts& log) {
-    if (html.streamed != nullptr && std::fflush(html.streamed) != 0) {
+    if (html.streamed != nullptr && (!write_streamed_rows() || std::fflush(html.streamed) != 0)) {
         return false;
     }
     html_page page = render_html_page(page_data(log));
@@ -344,10 +384,11 @@ void take_call(const completed_call& call) {
     }
     try {
         ++html.calls_seen;
-        add_to_calendar(call);
+        totals sums = call_totals(call);
+        add_to_calendar(call, sums);
         add_to_system(html.systems, call);
         count_unpriced(html.unpriced, call);
-        keep_call(call);
+        keep_call(call, sums);
     } catch (const std::bad_alloc&) {
         html.out_of_memory = true;
         html.calls = {};

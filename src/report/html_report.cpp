@@ -30,6 +30,37 @@ constexpr std::int64_t long_online_hours = 100;
 
 void add(std::string& page, std::string_view text) { page.append(text); }
 
+// What a byte becomes in a page's text when it cannot stand there as it is: a character reference
+// for the markup's own characters, U+FFFD for a control character (not allowed in HTML, and
+// invisible); empty for every other byte.
+std::string_view html_reference(char c) {
+    switch (c) {
+        case '&': return "&amp;";
+        case '<': return "&lt;";
+        case '>': return "&gt;";
+        case '"': return "&quot;";
+        case '\'': return "&#39;";
+        case '\t':
+        case '\n': return {};
+        default: return is_control_byte(c) ? replacement_character : std::string_view();
+    }
+}
+
+// Appends the text escaped; the runs of bytes that stand as they are go in whole, through `plain`.
+template <typename appending>
+void escape_runs(std::string& page, std::string_view text, appending plain) {
+    std::size_t run = 0;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        std::string_view reference = html_reference(text[at]);
+        if (!reference.empty()) {
+            plain(page, text.substr(run, at - run));
+            add(page, reference);
+            run = at + 1;
+        }
+    }
+    plain(page, text.substr(run));
+}
+
 // A printf-formatted text of any length; the arguments are numbers and texts of our own. Formatted
 // once where it fits a line's room, as nearly every text does.
 template <typename... values>
@@ -44,22 +75,27 @@ std::string formatted(const char* format, values... arguments) {
     return text;
 }
 
-// The text with the digits of its first number grouped by thin spaces in threes, up to a full stop
-// or their end ("-1 234 567.89", "12 345"); a text without a digit ("inf") as it is.
-std::string grouped(std::string_view text) {
+// Appends the text with the digits of its first number grouped by thin spaces in threes, up to a
+// full stop or their end ("-1 234 567.89", "12 345"); a text without a digit ("inf") as it is.
+void add_grouped(std::string& page, std::string_view text) {
     std::size_t digits = text.find_first_of("0123456789");
-    std::size_t end = std::min(text.find_first_not_of("0123456789", digits), text.size());
     if (digits == std::string_view::npos) {
-        return std::string(text);
+        add(page, text);
+        return;
     }
-    std::string grouped_text(text.substr(0, digits));
-    for (std::size_t i = digits; i < end; ++i) {
-        if (i > digits && (end - i) % 3 == 0) {
-            grouped_text += thin_space;
-        }
-        grouped_text += text[i];
+    std::size_t end = std::min(text.find_first_not_of("0123456789", digits), text.size());
+    add(page, text.substr(0, digits));
+    std::size_t length = (end - digits - 1) % 3 + 1;  // the first group takes what threes leave
+    for (std::size_t group = digits; group < end; group += length, length = 3) {
+        add(page, group > digits ? thin_space : "");
+        add(page, text.substr(group, length));
     }
-    grouped_text += shown_number(std::string(text.substr(end)));
+    add(page, shown_number(std::string(text.substr(end))));
+}
+
+std::string grouped(std::string_view text) {
+    std::string grouped_text;
+    add_grouped(grouped_text, text);
     return grouped_text;
 }
 
@@ -83,15 +119,21 @@ std::string escaped(std::string_view text) {
 
 // The cost of a set of calls as markup: "no tariff" when none was priced, and a note of the
 // unpriced ones beside the sum of the others.
-std::string cost_html(const totals& sums, std::string_view currency) {
+void add_cost_html(std::string& page, const totals& sums, std::string_view currency) {
     if (sums.calls > 0 && sums.unpriced_calls == sums.calls) {
-        return no_tariff;
+        add(page, no_tariff);
+        return;
     }
-    std::string html = escaped(page_money_text(sums.cost, currency));
+    escape_html(page, page_money_text(sums.cost, currency));
     if (sums.unpriced_calls > 0) {
-        html +=
-            formatted(" <small class=\"unpriced\">+ %s %s</small>", count_text(sums.unpriced_calls).c_str(), no_tariff);
+        add(page,
+            formatted(" <small class=\"unpriced\">+ %s %s</small>", count_text(sums.unpriced_calls).c_str(), no_tariff));
     }
+}
+
+std::string cost_html(const totals& sums, std::string_view currency) {
+    std::string html;
+    add_cost_html(html, sums, currency);
     return html;
 }
 
@@ -370,19 +412,34 @@ void add_chart(std::string& page, const chart_layout& layout, const std::vector<
 enum class cell { data, row_header };
 
 // The label names the column in the narrow layout, where a row is a card without the table's head.
-void add_cell_html(std::string& page, cell kind, const char* cell_class, const char* label, std::string_view html) {
-    // Appended piece by piece: a page of every call has eight cells a call.
+// Appended piece by piece: a page of every call has six cells a call.
+void open_cell(std::string& page, cell kind, std::string_view cell_class, std::string_view label) {
     add(page, kind == cell::row_header ? R"(<th scope="row" class=")" : R"(<td class=")");
     add(page, cell_class);
     add(page, R"(" data-label=")");
     add(page, label);
     add(page, R"(">)");
+}
+
+void close_cell(std::string& page, cell kind) { add(page, kind == cell::row_header ? "</th>" : "</td>"); }
+
+void add_cell_html(std::string& page, cell kind, const char* cell_class, const char* label, std::string_view html) {
+    open_cell(page, kind, cell_class, label);
     add(page, html);
-    add(page, kind == cell::row_header ? "</th>" : "</td>");
+    close_cell(page, kind);
 }
 
 void add_cell(std::string& page, cell kind, const char* cell_class, const char* label, std::string_view text) {
-    add_cell_html(page, kind, cell_class, label, escaped(text));
+    open_cell(page, kind, cell_class, label);
+    escape_html(page, text);
+    close_cell(page, kind);
+}
+
+// A cell of a text of the log, which is converted from code page 437 as it is escaped.
+void add_log_cell(std::string& page, const char* cell_class, const char* label, std::string_view text) {
+    open_cell(page, cell::data, cell_class, label);
+    escape_html_from_cp437(page, text);
+    close_cell(page, cell::data);
 }
 
 // A column header; a name that a narrow column may break gets its soft hyphen.
@@ -796,22 +853,11 @@ std::string call_columns() {
            column("On&shy;line time") + column("Cost");
 }
 
-void add_call_row(std::string& page, const html_call& call, std::string_view currency) {
-    add(page, "<tr>");
-    add_cell(page, cell::data, "c-date", "Date", call.date);
-    add_cell(page, cell::data, "c-time", "Time", call.time);
-    add_cell(page, cell::data, "c-phone", "Number", call.phone);
-    add_cell(page, cell::data, "c-name", "System", call.system);
-    add_cell(page, cell::data, "num c-online", "Online time", call.online);
-    add_cell_html(page, cell::data, "num c-cost", "Cost", cost_html(call.sums, currency));
-    add(page, "</tr>\n");
-}
-
 void add_call_table(std::string& page, const char* id, std::string_view caption, const std::vector<html_call>& calls,
                     std::string_view currency) {
     open_table(page, id, "calls stack", caption, call_columns());
     for (const html_call& call : calls) {
-        add_call_row(page, call, currency);
+        add_html_call_row(page, call, currency);
     }
     add(page, "</tbody></table>\n");
 }
@@ -891,25 +937,10 @@ void add_footer(std::string& page, const html_report_data& data) {
 // ---- Contract ---------------------------------------------------------------------------------
 
 void escape_html(std::string& page, std::string_view text) {
-    for (char c : text) {
-        switch (c) {
-            case '&': page += "&amp;"; break;
-            case '<': page += "&lt;"; break;
-            case '>': page += "&gt;"; break;
-            case '"': page += "&quot;"; break;
-            case '\'': page += "&#39;"; break;
-            case '\t':
-            case '\n': page += c; break;
-            default:
-                // Control characters are not allowed in an HTML text; they would also be invisible.
-                if (is_control_byte(c)) {
-                    page += replacement_character;
-                } else {
-                    page += c;
-                }
-        }
-    }
+    escape_runs(page, text, [](std::string& out, std::string_view run) { out.append(run); });
 }
+
+void escape_html_from_cp437(std::string& page, std::string_view text) { escape_runs(page, text, append_cp437_as_utf8); }
 
 std::string page_money_text(const money& sum, std::string_view currency) {
     std::string text = grouped(money_text(sum));
@@ -977,15 +1008,22 @@ std::string render_html_report(const html_report_data& data) {
     return page.head + page.tail;
 }
 
-std::string html_call_row(const html_call& call, std::string_view currency) {
-    std::string row;
-    add_call_row(row, call, currency);
-    return row;
+void add_html_call_row(std::string& page, const html_call& call, std::string_view currency) {
+    add(page, "<tr>");
+    add_log_cell(page, "c-date", "Date", call.date);
+    add_log_cell(page, "c-time", "Time", call.time);
+    add_log_cell(page, "c-phone", "Number", call.phone);
+    add_log_cell(page, "c-name", "System", call.system);
+    add_log_cell(page, "num c-online", "Online time", call.online);
+    open_cell(page, cell::data, "num c-cost", "Cost");
+    add_cost_html(page, call.sums, currency);
+    close_cell(page, cell::data);
+    add(page, "</tr>\n");
 }
 
 std::string html_call_group(const html_call& call) { return call.dated ? call.date.substr(0, 7) : undated_word; }
 
-void stream_html_call(std::string& out, html_call_stream& stream, const std::string& group, std::string_view row) {
+void stream_html_calls(std::string& out, html_call_stream& stream, std::string_view group, long calls) {
     if (!stream.open || group != stream.group) {
         end_html_call_stream(out, stream);
         add(out, "<details class=\"month-calls\"><summary>" + escaped(group) + "</summary>\n");
@@ -994,8 +1032,7 @@ void stream_html_call(std::string& out, html_call_stream& stream, const std::str
         stream.group = group;
         stream.open = true;
     }
-    add(out, row);
-    ++stream.calls;
+    stream.calls += calls;
 }
 
 void end_html_call_stream(std::string& out, html_call_stream& stream) {

@@ -1,7 +1,7 @@
 // The HTML report: one self-contained page (inline style sheet and SVG charts, no script, nothing
 // loaded from elsewhere) with the totals of the period, its years, months, systems, the hours of
 // the week the calls were made in, and the calls. The page is made from plain records, whose texts
-// are UTF-8 already.
+// are UTF-8 already, but for a call's, which are as the log holds them.
 #pragma once
 
 #include <array>
@@ -29,7 +29,7 @@ struct html_system {
     totals sums;              // its calls
 };
 
-/// One completed call, as its call-list line shows it.
+/// One completed call, as its call-list line shows it; its texts as logged, in code page 437.
 struct html_call {
     std::string date;    // YYYY-MM-DD; the date as logged when it cannot be read
     bool dated;          // the date could be read
@@ -107,6 +107,8 @@ struct html_call_stream {
 /// Appends the text with `&`, `<`, `>`, `"` and `'` as character references and every control
 /// character but tab and line feed as U+FFFD, so that it is text in an element or an attribute.
 void escape_html(std::string& page, std::string_view text);
+/// The same of a text in code page 437, converted to UTF-8 in the same pass.
+void escape_html_from_cp437(std::string& page, std::string_view text);
 /// A sum of money as money_text writes it, its whole units grouped by thin spaces, then the currency.
 std::string page_money_text(const money& sum, std::string_view currency);
 /// Whether the first sum is the larger, by cents while both are exact, else by their sums ("nan" the largest).
@@ -118,11 +120,12 @@ std::vector<html_system> rank_by_online_time(std::vector<html_system> systems);
 html_page render_html_page(const html_report_data& data);
 /// Both parts of the page in one text (nothing streamed between them).
 std::string render_html_report(const html_report_data& data);
-/// The row of a call in a table of calls, and the group it is streamed in: its month YYYY-MM, or "undated".
-std::string html_call_row(const html_call& call, std::string_view currency);
+/// Appends the row of a call in a table of calls; the group it is streamed in: its month YYYY-MM, or "undated".
+void add_html_call_row(std::string& page, const html_call& call, std::string_view currency);
 std::string html_call_group(const html_call& call);
-/// Appends a row to the streamed calls, first opening a collapsed group when `group` is not the open one.
-void stream_html_call(std::string& out, html_call_stream& stream, const std::string& group, std::string_view row);
+/// Counts `calls` rows of `group` that the caller appends next to the streamed calls, first opening a
+/// collapsed group when `group` is not the open one.
+void stream_html_calls(std::string& out, html_call_stream& stream, std::string_view group, long calls);
 /// Closes the streamed calls' last group.
 void end_html_call_stream(std::string& out, html_call_stream& stream);
 

@@ -402,7 +402,8 @@ TEST(HtmlReport, TheCallsListedFollowTheListing) {
     undated.date = "\xE2\x80\xA6";
     undated.dated = false;
     for (const html_call& listed : {data.calls[0], data.calls[1], data.calls[2], undated}) {
-        stream_html_call(streamed, stream, html_call_group(listed), html_call_row(listed, ""));
+        stream_html_calls(streamed, stream, html_call_group(listed), 1);
+        add_html_call_row(streamed, listed, "");
     }
     end_html_call_stream(streamed, stream);
     EXPECT_EQ(3u, count_of(streamed, "<details class=\"month-calls\">"));
