@@ -9,6 +9,7 @@
 #include <ctime>
 #include <functional>
 #include <map>
+#include <memory>
 #include <new>
 
 #include "base/codepage.h"
@@ -298,26 +299,13 @@ html_report_data page_data(const log_facts& log) {
     return data;
 }
 
-// `length` bytes of rows from where the temporary file stands, copied into the page.
-bool copy_streamed_rows(long length) {
-    std::vector<char> chunk(streamed_chunk);
-    for (long left = length; left > 0;) {
-        std::size_t part = std::min(chunk.size(), static_cast<std::size_t>(left));
-        if (std::fread(chunk.data(), 1, part, html.streamed) != part) {
-            return false;
-        }
-        write_text(html.page, chunk.data(), part);
-        left -= static_cast<long>(part);
-    }
-    return true;
-}
-
 // The streamed rows, copied into the page by month in date order (the log's order within a month),
 // each month a group; false when the temporary file failed. Reading seeks only where the log's
 // order left the dates.
 bool copy_streamed_calls() {
     std::stable_sort(html.runs.begin(), html.runs.end(),
                      [](const streamed_run& a, const streamed_run& b) { return std::strcmp(a.group, b.group) < 0; });
+    auto chunk = std::make_unique_for_overwrite<char[]>(streamed_chunk);
     long position = -1;
     for (const streamed_run& run : html.runs) {
         html.rows.clear();
@@ -326,8 +314,13 @@ bool copy_streamed_calls() {
         if (run.offset != position && std::fseek(html.streamed, run.offset, SEEK_SET) != 0) {
             return false;
         }
-        if (!copy_streamed_rows(run.length)) {
-            return false;
+        for (long left = run.length; left > 0;) {
+            std::size_t part = std::min(streamed_chunk, static_cast<std::size_t>(left));
+            if (std::fread(chunk.get(), 1, part, html.streamed) != part) {
+                return false;
+            }
+            write_text(html.page, chunk.get(), part);
+            left -= static_cast<long>(part);
         }
         position = run.offset + run.length;
     }

@@ -5,6 +5,7 @@
 #include "report/html_report.h"
 
 #include <algorithm>
+#include <array>
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
@@ -33,7 +34,7 @@ void add(std::string& page, std::string_view text) { page.append(text); }
 // What a byte becomes in a page's text when it cannot stand there as it is: a character reference
 // for the markup's own characters, U+FFFD for a control character (not allowed in HTML, and
 // invisible); empty for every other byte.
-std::string_view html_reference(char c) {
+constexpr std::string_view html_reference(char c) {
     switch (c) {
         case '&': return "&amp;";
         case '<': return "&lt;";
@@ -46,19 +47,37 @@ std::string_view html_reference(char c) {
     }
 }
 
-// Appends the text escaped; the runs of bytes that stand as they are go in whole, through `plain`.
-template <typename appending>
-void escape_runs(std::string& page, std::string_view text, appending plain) {
-    std::size_t run = 0;
-    for (std::size_t at = 0; at < text.size(); ++at) {
-        std::string_view reference = html_reference(text[at]);
-        if (!reference.empty()) {
-            plain(page, text.substr(run, at - run));
-            add(page, reference);
-            run = at + 1;
-        }
+// Whether each byte stands in a page's text as it is, in a text in UTF-8 and in one in code page 437
+// (whose upper half is converted): looked up, as every byte of a page of every call is.
+constexpr std::array<bool, 256> standing_bytes(bool from_cp437) {
+    std::array<bool, 256> standing{};
+    for (std::size_t byte = 0; byte < standing.size(); ++byte) {
+        standing[byte] = html_reference(static_cast<char>(byte)).empty() && !(from_cp437 && byte >= 0x80);
     }
-    plain(page, text.substr(run));
+    return standing;
+}
+
+constexpr std::array<bool, 256> standing_in_utf8 = standing_bytes(false);
+constexpr std::array<bool, 256> standing_in_cp437 = standing_bytes(true);
+
+// Appends the text escaped; the runs of bytes that stand as they are go in whole.
+void escape_runs(std::string& page, std::string_view text, const std::array<bool, 256>& standing) {
+    const char* run = text.data();
+    const char* end = text.data() + text.size();
+    for (const char* at = run; at != end; ++at) {
+        auto byte = static_cast<unsigned char>(*at);
+        if (standing[byte]) {
+            continue;
+        }
+        page.append(run, static_cast<std::size_t>(at - run));
+        if (byte >= 0x80) {
+            append_cp437_as_utf8(page, {at, 1});
+        } else {
+            add(page, html_reference(*at));
+        }
+        run = at + 1;
+    }
+    page.append(run, static_cast<std::size_t>(end - run));
 }
 
 // A printf-formatted text of any length; the arguments are numbers and texts of our own. Formatted
@@ -78,19 +97,18 @@ std::string formatted(const char* format, values... arguments) {
 // Appends the text with the digits of its first number grouped by thin spaces in threes, up to a
 // full stop or their end ("-1 234 567.89", "12 345"); a text without a digit ("inf") as it is.
 void add_grouped(std::string& page, std::string_view text) {
-    std::size_t digits = text.find_first_of("0123456789");
-    if (digits == std::string_view::npos) {
-        add(page, text);
-        return;
-    }
-    std::size_t end = std::min(text.find_first_not_of("0123456789", digits), text.size());
+    auto is_digit = [](char c) { return c >= '0' && c <= '9'; };
+    auto digits = static_cast<std::size_t>(std::find_if(text.begin(), text.end(), is_digit) - text.begin());
+    auto end = static_cast<std::size_t>(std::find_if_not(text.begin() + digits, text.end(), is_digit) - text.begin());
     add(page, text.substr(0, digits));
-    std::size_t length = (end - digits - 1) % 3 + 1;  // the first group takes what threes leave
+    std::size_t length = (end - digits) % 3 == 0 ? 3 : (end - digits) % 3;  // the first group takes what threes leave
     for (std::size_t group = digits; group < end; group += length, length = 3) {
         add(page, group > digits ? thin_space : "");
         add(page, text.substr(group, length));
     }
-    add(page, shown_number(std::string(text.substr(end))));
+    if (end < text.size()) {
+        add(page, shown_number(std::string(text.substr(end))));
+    }
 }
 
 std::string grouped(std::string_view text) {
@@ -433,13 +451,6 @@ void add_cell(std::string& page, cell kind, const char* cell_class, const char* 
     open_cell(page, kind, cell_class, label);
     escape_html(page, text);
     close_cell(page, kind);
-}
-
-// A cell of a text of the log, which is converted from code page 437 as it is escaped.
-void add_log_cell(std::string& page, const char* cell_class, const char* label, std::string_view text) {
-    open_cell(page, cell::data, cell_class, label);
-    escape_html_from_cp437(page, text);
-    close_cell(page, cell::data);
 }
 
 // A column header; a name that a narrow column may break gets its soft hyphen.
@@ -848,6 +859,24 @@ void add_week(std::string& page, const html_report_data& data) {
 
 // ---- Calls ------------------------------------------------------------------------------------
 
+// The markup of a call's row before, between and after its six cells' contents, made once by the
+// cells' own functions: a page of every call writes it for each.
+const std::array<std::string, 7>& call_row_markup() {
+    static const std::array<std::string, 7> markup = [] {
+        constexpr const char* cells[][2] = {{"c-date", "Date"},   {"c-time", "Time"},
+                                            {"c-phone", "Number"}, {"c-name", "System"},
+                                            {"num c-online", "Online time"}, {"num c-cost", "Cost"}};
+        std::array<std::string, 7> pieces{"<tr>"};
+        for (std::size_t i = 0; i < std::size(cells); ++i) {
+            open_cell(pieces[i], cell::data, cells[i][0], cells[i][1]);
+            close_cell(pieces[i + 1], cell::data);
+        }
+        pieces[6] += "</tr>\n";
+        return pieces;
+    }();
+    return markup;
+}
+
 std::string call_columns() {
     return column("Date", false) + column("Time", false) + column("Number", false) + column("System", false) +
            column("On&shy;line time") + column("Cost");
@@ -936,14 +965,13 @@ void add_footer(std::string& page, const html_report_data& data) {
 
 // ---- Contract ---------------------------------------------------------------------------------
 
-void escape_html(std::string& page, std::string_view text) {
-    escape_runs(page, text, [](std::string& out, std::string_view run) { out.append(run); });
-}
+void escape_html(std::string& page, std::string_view text) { escape_runs(page, text, standing_in_utf8); }
 
-void escape_html_from_cp437(std::string& page, std::string_view text) { escape_runs(page, text, append_cp437_as_utf8); }
+void escape_html_from_cp437(std::string& page, std::string_view text) { escape_runs(page, text, standing_in_cp437); }
 
 std::string page_money_text(const money& sum, std::string_view currency) {
-    std::string text = grouped(money_text(sum));
+    std::string text;
+    add_grouped(text, money_text(sum));
     if (!currency.empty()) {
         text += ' ';
         text += currency;
@@ -1009,16 +1037,15 @@ std::string render_html_report(const html_report_data& data) {
 }
 
 void add_html_call_row(std::string& page, const html_call& call, std::string_view currency) {
-    add(page, "<tr>");
-    add_log_cell(page, "c-date", "Date", call.date);
-    add_log_cell(page, "c-time", "Time", call.time);
-    add_log_cell(page, "c-phone", "Number", call.phone);
-    add_log_cell(page, "c-name", "System", call.system);
-    add_log_cell(page, "num c-online", "Online time", call.online);
-    open_cell(page, cell::data, "num c-cost", "Cost");
+    const std::array<std::string, 7>& markup = call_row_markup();
+    const std::string* texts[] = {&call.date, &call.time, &call.phone, &call.system, &call.online};
+    for (std::size_t i = 0; i < std::size(texts); ++i) {
+        add(page, markup[i]);
+        escape_html_from_cp437(page, *texts[i]);
+    }
+    add(page, markup[5]);
     add_cost_html(page, call.sums, currency);
-    close_cell(page, cell::data);
-    add(page, "</tr>\n");
+    add(page, markup[6]);
 }
 
 std::string html_call_group(const html_call& call) { return call.dated ? call.date.substr(0, 7) : undated_word; }
