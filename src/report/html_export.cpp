@@ -81,7 +81,6 @@ struct html_state {
     std::vector<ranked_call> longest;  // a heap of the longest calls, the shortest on top
     std::FILE* streamed;               // --html-calls=all: the rows of the calls, written as they come
     std::vector<streamed_run> runs;    // where the rows lie in it, in log order
-    long streamed_bytes;               // bytes of rows made, written to it or waiting in `rows`
     html_call_stream stream;           // where the rows copied into the page stand
     html_call shown;                   // the call being streamed, its texts' room kept from call to call
     std::string rows;                  // rows not yet written to the temporary file, or a group's markup
@@ -120,11 +119,7 @@ totals call_totals(const completed_call& call) {
 
 // The call as the page lists it, with `sums` its call_totals, into `shown`.
 void fill_page_call(html_call& shown, const completed_call& call, const totals& sums) {
-    if (call.date_known) {
-        shown.date = iso_date(call.date);
-    } else {
-        shown.date = call.log_date;
-    }
+    shown.date = call.date_known ? iso_date(call.date) : call.log_date;
     shown.dated = call.date_known;
     shown.time = call.time;
     shown.phone = call.phone;
@@ -182,16 +177,13 @@ void stream_call(const completed_call& call, const totals& sums) {
     fill_page_call(html.shown, call, sums);
     std::string group = html_call_group(html.shown);
     if (html.runs.empty() || group != html.runs.back().group) {
-        streamed_run run{{}, html.streamed_bytes, 0, 0};
-        group.copy(run.group, sizeof run.group - 1);
-        html.runs.push_back(run);
+        long offset = html.runs.empty() ? 0 : html.runs.back().offset + html.runs.back().length;
+        group.copy(html.runs.emplace_back(streamed_run{{}, offset, 0, 0}).group, sizeof streamed_run::group - 1);
     }
     std::size_t before = html.rows.size();
     add_html_call_row(html.rows, html.shown, html.currency);
-    auto length = static_cast<long>(html.rows.size() - before);
-    html.runs.back().length += length;
+    html.runs.back().length += static_cast<long>(html.rows.size() - before);
     ++html.runs.back().calls;
-    html.streamed_bytes += length;
     if (html.rows.size() >= streamed_chunk && !write_streamed_rows()) {
         html.stream_failed = true;
     }

@@ -31,49 +31,41 @@ constexpr std::int64_t long_online_hours = 100;
 
 void add(std::string& page, std::string_view text) { page.append(text); }
 
-// What a byte becomes in a page's text when it cannot stand there as it is: a character reference
-// for the markup's own characters, U+FFFD for a control character (not allowed in HTML, and
-// invisible); empty for every other byte.
-constexpr std::string_view html_reference(char c) {
-    switch (c) {
-        case '&': return "&amp;";
-        case '<': return "&lt;";
-        case '>': return "&gt;";
-        case '"': return "&quot;";
-        case '\'': return "&#39;";
-        case '\t':
-        case '\n': return {};
-        default: return is_control_byte(c) ? replacement_character : std::string_view();
+// What each byte becomes in a page's text when it cannot stand there as it is: a character
+// reference for the markup's own characters, U+FFFD for a control character (not allowed in HTML,
+// and invisible); empty for every other byte. Looked up, as every byte of a page of every call is.
+constexpr std::array<std::string_view, 256> html_references = [] {
+    std::array<std::string_view, 256> references{};
+    for (std::size_t byte = 0; byte < 0x80; ++byte) {
+        if (is_control_byte(static_cast<char>(byte)) && byte != '\t' && byte != '\n') {
+            references[byte] = replacement_character;
+        }
     }
-}
+    references['&'] = "&amp;";
+    references['<'] = "&lt;";
+    references['>'] = "&gt;";
+    references['"'] = "&quot;";
+    references['\''] = "&#39;";
+    return references;
+}();
 
-// Whether each byte stands in a page's text as it is, in a text in UTF-8 and in one in code page 437
-// (whose upper half is converted): looked up, as every byte of a page of every call is.
-constexpr std::array<bool, 256> standing_bytes(bool from_cp437) {
-    std::array<bool, 256> standing{};
-    for (std::size_t byte = 0; byte < standing.size(); ++byte) {
-        standing[byte] = html_reference(static_cast<char>(byte)).empty() && !(from_cp437 && byte >= 0x80);
-    }
-    return standing;
-}
-
-constexpr std::array<bool, 256> standing_in_utf8 = standing_bytes(false);
-constexpr std::array<bool, 256> standing_in_cp437 = standing_bytes(true);
-
-// Appends the text escaped; the runs of bytes that stand as they are go in whole.
-void escape_runs(std::string& page, std::string_view text, const std::array<bool, 256>& standing) {
+// Appends the text escaped, and converted from code page 437 when asked; the runs of bytes that
+// stand as they are go in whole.
+template <bool from_cp437>
+void escape_runs(std::string& page, std::string_view text) {
     const char* run = text.data();
     const char* end = text.data() + text.size();
     for (const char* at = run; at != end; ++at) {
         auto byte = static_cast<unsigned char>(*at);
-        if (standing[byte]) {
+        bool converted = from_cp437 && byte >= 0x80;
+        if (html_references[byte].empty() && !converted) {
             continue;
         }
         page.append(run, static_cast<std::size_t>(at - run));
-        if (byte >= 0x80) {
+        if (converted) {
             append_cp437_as_utf8(page, {at, 1});
         } else {
-            add(page, html_reference(*at));
+            add(page, html_references[byte]);
         }
         run = at + 1;
     }
@@ -94,26 +86,22 @@ std::string formatted(const char* format, values... arguments) {
     return text;
 }
 
-// Appends the text with the digits of its first number grouped by thin spaces in threes, up to a
-// full stop or their end ("-1 234 567.89", "12 345"); a text without a digit ("inf") as it is.
-void add_grouped(std::string& page, std::string_view text) {
-    auto is_digit = [](char c) { return c >= '0' && c <= '9'; };
-    auto digits = static_cast<std::size_t>(std::find_if(text.begin(), text.end(), is_digit) - text.begin());
-    auto end = static_cast<std::size_t>(std::find_if_not(text.begin() + digits, text.end(), is_digit) - text.begin());
-    add(page, text.substr(0, digits));
-    std::size_t length = (end - digits) % 3 == 0 ? 3 : (end - digits) % 3;  // the first group takes what threes leave
-    for (std::size_t group = digits; group < end; group += length, length = 3) {
-        add(page, group > digits ? thin_space : "");
-        add(page, text.substr(group, length));
-    }
-    if (end < text.size()) {
-        add(page, shown_number(std::string(text.substr(end))));
-    }
-}
-
+// The text with the digits of its first number grouped by thin spaces in threes, up to a full stop
+// or their end ("-1 234 567.89", "12 345"); a text without a digit ("inf") as it is.
 std::string grouped(std::string_view text) {
-    std::string grouped_text;
-    add_grouped(grouped_text, text);
+    auto is_digit = [](char c) { return c >= '0' && c <= '9'; };
+    const char* digits = std::find_if(text.begin(), text.end(), is_digit);
+    const char* end = std::find_if_not(digits, text.end(), is_digit);
+    std::string grouped_text(text.begin(), digits);
+    for (const char* digit = digits; digit != end; ++digit) {
+        if (digit != digits && (end - digit) % 3 == 0) {
+            grouped_text += thin_space;
+        }
+        grouped_text += *digit;
+    }
+    if (end != text.end()) {
+        grouped_text += shown_number(std::string(end, text.end()));
+    }
     return grouped_text;
 }
 
@@ -430,7 +418,6 @@ void add_chart(std::string& page, const chart_layout& layout, const std::vector<
 enum class cell { data, row_header };
 
 // The label names the column in the narrow layout, where a row is a card without the table's head.
-// Appended piece by piece: a page of every call has six cells a call.
 void open_cell(std::string& page, cell kind, std::string_view cell_class, std::string_view label) {
     add(page, kind == cell::row_header ? R"(<th scope="row" class=")" : R"(<td class=")");
     add(page, cell_class);
@@ -863,16 +850,14 @@ void add_week(std::string& page, const html_report_data& data) {
 // cells' own functions: a page of every call writes it for each.
 const std::array<std::string, 7>& call_row_markup() {
     static const std::array<std::string, 7> markup = [] {
-        constexpr const char* cells[][2] = {{"c-date", "Date"},   {"c-time", "Time"},
-                                            {"c-phone", "Number"}, {"c-name", "System"},
-                                            {"num c-online", "Online time"}, {"num c-cost", "Cost"}};
+        const char* cells[][2] = {{"c-date", "Date"},  {"c-time", "Time"},         {"c-phone", "Number"},
+                                  {"c-name", "System"}, {"num c-online", "Online time"}, {"num c-cost", "Cost"}};
         std::array<std::string, 7> pieces{"<tr>"};
         for (std::size_t i = 0; i < std::size(cells); ++i) {
             open_cell(pieces[i], cell::data, cells[i][0], cells[i][1]);
             close_cell(pieces[i + 1], cell::data);
         }
-        pieces[6] += "</tr>\n";
-        return pieces;
+        return pieces[6] += "</tr>\n", pieces;
     }();
     return markup;
 }
@@ -965,13 +950,12 @@ void add_footer(std::string& page, const html_report_data& data) {
 
 // ---- Contract ---------------------------------------------------------------------------------
 
-void escape_html(std::string& page, std::string_view text) { escape_runs(page, text, standing_in_utf8); }
+void escape_html(std::string& page, std::string_view text) { escape_runs<false>(page, text); }
 
-void escape_html_from_cp437(std::string& page, std::string_view text) { escape_runs(page, text, standing_in_cp437); }
+void escape_html_from_cp437(std::string& page, std::string_view text) { escape_runs<true>(page, text); }
 
 std::string page_money_text(const money& sum, std::string_view currency) {
-    std::string text;
-    add_grouped(text, money_text(sum));
+    std::string text = grouped(money_text(sum));
     if (!currency.empty()) {
         text += ' ';
         text += currency;
