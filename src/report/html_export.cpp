@@ -82,7 +82,7 @@ struct html_state {
     std::FILE* streamed;               // --html-calls=all: the rows of the calls, written as they come
     std::vector<streamed_run> runs;    // where the rows lie in it, in log order
     html_call_stream stream;           // where the rows copied into the page stand
-    html_call shown;                   // the call being streamed, its texts' room kept from call to call
+    ranked_call candidate;             // the call being offered or streamed, its texts' room kept
     std::string rows;                  // rows not yet written to the temporary file, or a group's markup
     bool out_of_memory;                // something could not be kept: the page keeps its previous contents
     bool stream_failed;                // the temporary file of the calls failed: the same
@@ -152,13 +152,14 @@ void add_to_calendar(const completed_call& call, const totals& sums) {
 // Keeps the call when it ranks among the first of the heap (whose top is the last of those kept).
 void offer(std::vector<ranked_call>& heap, ranking ranks_before, long order, const completed_call& call,
            const totals& sums) {
-    ranked_call candidate{order, {}};
+    ranked_call& candidate = html.candidate;
+    candidate.order = order;
     candidate.call.sums = sums;
     if (heap.size() >= ranked_calls && !ranks_before(candidate, heap.front())) {
         return;
     }
     fill_page_call(candidate.call, call, sums);
-    heap.push_back(std::move(candidate));
+    heap.push_back(candidate);
     std::push_heap(heap.begin(), heap.end(), ranks_before);
     if (heap.size() > ranked_calls) {
         std::pop_heap(heap.begin(), heap.end(), ranks_before);
@@ -174,14 +175,15 @@ bool write_streamed_rows() {
 }
 
 void stream_call(const completed_call& call, const totals& sums) {
-    fill_page_call(html.shown, call, sums);
-    std::string group = html_call_group(html.shown);
+    html_call& shown = html.candidate.call;
+    fill_page_call(shown, call, sums);
+    std::string group = html_call_group(shown);
     if (html.runs.empty() || group != html.runs.back().group) {
         long offset = html.runs.empty() ? 0 : html.runs.back().offset + html.runs.back().length;
         group.copy(html.runs.emplace_back(streamed_run{{}, offset, 0, 0}).group, sizeof streamed_run::group - 1);
     }
     std::size_t before = html.rows.size();
-    add_html_call_row(html.rows, html.shown, html.currency);
+    add_html_call_row(html.rows, shown, html.currency);
     html.runs.back().length += static_cast<long>(html.rows.size() - before);
     ++html.runs.back().calls;
     if (html.rows.size() >= streamed_chunk && !write_streamed_rows()) {

@@ -49,20 +49,30 @@ constexpr std::array<std::string_view, 256> html_references = [] {
     return references;
 }();
 
+// Whether each byte stands in a page's text as it is, when the text is in UTF-8 and when it is in
+// code page 437, whose upper half is converted.
+constexpr std::array<bool, 256> standing_bytes(bool from_cp437) {
+    std::array<bool, 256> standing{};
+    for (std::size_t byte = 0; byte < standing.size(); ++byte) {
+        standing[byte] = html_references[byte].empty() && !(from_cp437 && byte >= 0x80);
+    }
+    return standing;
+}
+
 // Appends the text escaped, and converted from code page 437 when asked; the runs of bytes that
 // stand as they are go in whole.
 template <bool from_cp437>
 void escape_runs(std::string& page, std::string_view text) {
+    static constexpr std::array<bool, 256> standing = standing_bytes(from_cp437);
     const char* run = text.data();
     const char* end = text.data() + text.size();
     for (const char* at = run; at != end; ++at) {
         auto byte = static_cast<unsigned char>(*at);
-        bool converted = from_cp437 && byte >= 0x80;
-        if (html_references[byte].empty() && !converted) {
+        if (standing[byte]) {
             continue;
         }
         page.append(run, static_cast<std::size_t>(at - run));
-        if (converted) {
+        if (from_cp437 && byte >= 0x80) {
             append_cp437_as_utf8(page, {at, 1});
         } else {
             add(page, html_references[byte]);
