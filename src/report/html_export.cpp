@@ -49,9 +49,8 @@ bool longer(const ranked_call& a, const ranked_call& b) {
     return first != second ? first > second : a.order < b.order;
 }
 
-// Rows of calls of one group that follow each other in the temporary file of --html-calls=all: in a
-// log in date order, a month is one run. The texts YYYY-MM and "undated" are as long, and sort in
-// date order with the undated last.
+// Rows of calls of one group one after the other in the temporary file of --html-calls=all (a month
+// of a log in date order). YYYY-MM and "undated" are as long, and sort in date order, undated last.
 struct streamed_run {
     char group[8];  // html_call_group's text
     long offset;    // where the first row begins in the file
@@ -59,9 +58,7 @@ struct streamed_run {
     long calls;     // the rows
 };
 
-// Bytes of rows gathered before they go to the temporary file, and read back at a time: enough that
-// a write or a read is of many rows.
-constexpr std::size_t streamed_chunk = 1 << 20;
+constexpr std::size_t streamed_chunk = 1 << 20;  // bytes of rows written to it, or read back, at a time
 
 struct html_state {
     text_writer page;                  // the page's file, open while the log is read
@@ -167,11 +164,11 @@ void offer(std::vector<ranked_call>& heap, ranking ranks_before, long order, con
     }
 }
 
-// The rows waiting, written to the temporary file; false when it failed.
+// The rows waiting, written to the temporary file; false once it failed.
 bool write_streamed_rows() {
-    bool written = std::fwrite(html.rows.data(), 1, html.rows.size(), html.streamed) == html.rows.size();
+    html.stream_failed |= std::fwrite(html.rows.data(), 1, html.rows.size(), html.streamed) != html.rows.size();
     html.rows.clear();
-    return written;
+    return !html.stream_failed;
 }
 
 void stream_call(const completed_call& call, const totals& sums) {
@@ -186,8 +183,8 @@ void stream_call(const completed_call& call, const totals& sums) {
     add_html_call_row(html.rows, shown, html.currency);
     html.runs.back().length += static_cast<long>(html.rows.size() - before);
     ++html.runs.back().calls;
-    if (html.rows.size() >= streamed_chunk && !write_streamed_rows()) {
-        html.stream_failed = true;
+    if (html.rows.size() >= streamed_chunk) {
+        write_streamed_rows();
     }
 }
 

@@ -31,55 +31,39 @@ constexpr std::int64_t long_online_hours = 100;
 
 void add(std::string& page, std::string_view text) { page.append(text); }
 
-// What each byte becomes in a page's text when it cannot stand there as it is: a character
-// reference for the markup's own characters, U+FFFD for a control character (not allowed in HTML,
-// and invisible); empty for every other byte. Looked up, as every byte of a page of every call is.
-constexpr std::array<std::string_view, 256> html_references = [] {
-    std::array<std::string_view, 256> references{};
-    for (std::size_t byte = 0; byte < 0x80; ++byte) {
-        if (is_control_byte(static_cast<char>(byte)) && byte != '\t' && byte != '\n') {
-            references[byte] = replacement_character;
-        }
-    }
-    references['&'] = "&amp;";
-    references['<'] = "&lt;";
-    references['>'] = "&gt;";
-    references['"'] = "&quot;";
-    references['\''] = "&#39;";
-    return references;
-}();
-
-// Whether each byte stands in a page's text as it is, when the text is in UTF-8 and when it is in
-// code page 437, whose upper half is converted.
-constexpr std::array<bool, 256> standing_bytes(bool from_cp437) {
-    std::array<bool, 256> standing{};
-    for (std::size_t byte = 0; byte < standing.size(); ++byte) {
-        standing[byte] = html_references[byte].empty() && !(from_cp437 && byte >= 0x80);
-    }
-    return standing;
-}
-
-// Appends the text escaped, and converted from code page 437 when asked; the runs of bytes that
-// stand as they are go in whole.
+// Appends the text escaped, the runs of bytes that stand as they are in whole. What each byte
+// becomes, when the text is in UTF-8 and when it is in code page 437, is looked up, as every byte of
+// a page of every call is: a character reference for the markup's own characters, U+FFFD for a
+// control character (not allowed in HTML, and invisible), the UTF-8 of the upper half of code page
+// 437; empty for a byte that stands as it is.
 template <bool from_cp437>
 void escape_runs(std::string& page, std::string_view text) {
-    static constexpr std::array<bool, 256> standing = standing_bytes(from_cp437);
+    static const std::array<std::string, 256> replaced = [] {
+        std::array<std::string, 256> replacements;
+        for (std::size_t byte = 0; byte < replacements.size(); ++byte) {
+            char c = static_cast<char>(byte);
+            if (is_control_byte(c) && c != '\t' && c != '\n') {
+                replacements[byte] = replacement_character;
+            } else if (from_cp437 && byte >= 0x80) {
+                replacements[byte] = cp437_to_utf8({&c, 1});
+            }
+        }
+        replacements['&'] = "&amp;";
+        replacements['<'] = "&lt;";
+        replacements['>'] = "&gt;";
+        replacements['"'] = "&quot;";
+        replacements['\''] = "&#39;";
+        return replacements;
+    }();
     const char* run = text.data();
-    const char* end = text.data() + text.size();
-    for (const char* at = run; at != end; ++at) {
-        auto byte = static_cast<unsigned char>(*at);
-        if (standing[byte]) {
-            continue;
+    for (const char* at = run; at != text.data() + text.size(); ++at) {
+        const std::string& replacement = replaced[static_cast<unsigned char>(*at)];
+        if (!replacement.empty()) {
+            page.append(run, static_cast<std::size_t>(at - run)).append(replacement);
+            run = at + 1;
         }
-        page.append(run, static_cast<std::size_t>(at - run));
-        if (from_cp437 && byte >= 0x80) {
-            append_cp437_as_utf8(page, {at, 1});
-        } else {
-            add(page, html_references[byte]);
-        }
-        run = at + 1;
     }
-    page.append(run, static_cast<std::size_t>(end - run));
+    page.append(run, static_cast<std::size_t>(text.data() + text.size() - run));
 }
 
 // A printf-formatted text of any length; the arguments are numbers and texts of our own. Formatted
@@ -135,21 +119,15 @@ std::string escaped(std::string_view text) {
 
 // The cost of a set of calls as markup: "no tariff" when none was priced, and a note of the
 // unpriced ones beside the sum of the others.
-void add_cost_html(std::string& page, const totals& sums, std::string_view currency) {
-    if (sums.calls > 0 && sums.unpriced_calls == sums.calls) {
-        add(page, no_tariff);
-        return;
-    }
-    escape_html(page, page_money_text(sums.cost, currency));
-    if (sums.unpriced_calls > 0) {
-        add(page,
-            formatted(" <small class=\"unpriced\">+ %s %s</small>", count_text(sums.unpriced_calls).c_str(), no_tariff));
-    }
-}
-
 std::string cost_html(const totals& sums, std::string_view currency) {
-    std::string html;
-    add_cost_html(html, sums, currency);
+    if (sums.calls > 0 && sums.unpriced_calls == sums.calls) {
+        return no_tariff;
+    }
+    std::string html = escaped(page_money_text(sums.cost, currency));
+    if (sums.unpriced_calls > 0) {
+        html +=
+            formatted(" <small class=\"unpriced\">+ %s %s</small>", count_text(sums.unpriced_calls).c_str(), no_tariff);
+    }
     return html;
 }
 
@@ -445,9 +423,7 @@ void add_cell_html(std::string& page, cell kind, const char* cell_class, const c
 }
 
 void add_cell(std::string& page, cell kind, const char* cell_class, const char* label, std::string_view text) {
-    open_cell(page, kind, cell_class, label);
-    escape_html(page, text);
-    close_cell(page, kind);
+    add_cell_html(page, kind, cell_class, label, escaped(text));
 }
 
 // A column header; a name that a narrow column may break gets its soft hyphen.
@@ -856,22 +832,6 @@ void add_week(std::string& page, const html_report_data& data) {
 
 // ---- Calls ------------------------------------------------------------------------------------
 
-// The markup of a call's row before, between and after its six cells' contents, made once by the
-// cells' own functions: a page of every call writes it for each.
-const std::array<std::string, 7>& call_row_markup() {
-    static const std::array<std::string, 7> markup = [] {
-        const char* cells[][2] = {{"c-date", "Date"},  {"c-time", "Time"},         {"c-phone", "Number"},
-                                  {"c-name", "System"}, {"num c-online", "Online time"}, {"num c-cost", "Cost"}};
-        std::array<std::string, 7> pieces{"<tr>"};
-        for (std::size_t i = 0; i < std::size(cells); ++i) {
-            open_cell(pieces[i], cell::data, cells[i][0], cells[i][1]);
-            close_cell(pieces[i + 1], cell::data);
-        }
-        return pieces[6] += "</tr>\n", pieces;
-    }();
-    return markup;
-}
-
 std::string call_columns() {
     return column("Date", false) + column("Time", false) + column("Number", false) + column("System", false) +
            column("On&shy;line time") + column("Cost");
@@ -1031,14 +991,25 @@ std::string render_html_report(const html_report_data& data) {
 }
 
 void add_html_call_row(std::string& page, const html_call& call, std::string_view currency) {
-    const std::array<std::string, 7>& markup = call_row_markup();
+    // The markup before, between and after the six cells' contents, made once by the cells' own
+    // functions: a page of every call writes it for each.
+    static const std::array<std::string, 7> markup = [] {
+        const char* cells[][2] = {{"c-date", "Date"},  {"c-time", "Time"},         {"c-phone", "Number"},
+                                  {"c-name", "System"}, {"num c-online", "Online time"}, {"num c-cost", "Cost"}};
+        std::array<std::string, 7> pieces{"<tr>"};
+        for (std::size_t i = 0; i < std::size(cells); ++i) {
+            open_cell(pieces[i], cell::data, cells[i][0], cells[i][1]);
+            close_cell(pieces[i + 1], cell::data);
+        }
+        return pieces[6] += "</tr>\n", pieces;
+    }();
     const std::string* texts[] = {&call.date, &call.time, &call.phone, &call.system, &call.online};
     for (std::size_t i = 0; i < std::size(texts); ++i) {
         add(page, markup[i]);
         escape_html_from_cp437(page, *texts[i]);
     }
     add(page, markup[5]);
-    add_cost_html(page, call.sums, currency);
+    add(page, cost_html(call.sums, currency));
     add(page, markup[6]);
 }
 
