@@ -9,7 +9,6 @@
 #include <ctime>
 #include <functional>
 #include <map>
-#include <memory>
 #include <new>
 
 #include "base/codepage.h"
@@ -49,16 +48,15 @@ bool longer(const ranked_call& a, const ranked_call& b) {
     return first != second ? first > second : a.order < b.order;
 }
 
-// Rows of calls of one group one after the other in the temporary file of --html-calls=all (a month
-// of a log in date order). YYYY-MM and "undated" are as long, and sort in date order, undated last.
+// Rows of calls of one group one after the other in the temporary file of --html-calls=all.
 struct streamed_run {
-    char group[8];  // html_call_group's text
+    char group[8];  // html_call_group's text: YYYY-MM and "undated" sort in date order, undated last
     long offset;    // where the first row begins in the file
     long length;    // the rows' bytes
     long calls;     // the rows
 };
 
-constexpr std::size_t streamed_chunk = 1 << 20;  // bytes of rows written to it, or read back, at a time
+constexpr std::size_t streamed_chunk = 1 << 20;  // bytes of rows to it, or back, at a time: 0.1 s less than 64 KB
 
 struct html_state {
     text_writer page;                  // the page's file, open while the log is read
@@ -80,7 +78,7 @@ struct html_state {
     std::vector<streamed_run> runs;    // where the rows lie in it, in log order
     html_call_stream stream;           // where the rows copied into the page stand
     ranked_call candidate;             // the call being offered or streamed, its texts' room kept
-    std::string rows;                  // rows not yet written to the temporary file, or a group's markup
+    std::string rows;                  // rows waiting to go to it, or a group's markup
     bool out_of_memory;                // something could not be kept: the page keeps its previous contents
     bool stream_failed;                // the temporary file of the calls failed: the same
 };
@@ -147,16 +145,14 @@ void add_to_calendar(const completed_call& call, const totals& sums) {
 }
 
 // Keeps the call when it ranks among the first of the heap (whose top is the last of those kept).
-void offer(std::vector<ranked_call>& heap, ranking ranks_before, long order, const completed_call& call,
-           const totals& sums) {
-    ranked_call& candidate = html.candidate;
-    candidate.order = order;
-    candidate.call.sums = sums;
-    if (heap.size() >= ranked_calls && !ranks_before(candidate, heap.front())) {
+void offer(std::vector<ranked_call>& heap, ranking ranks_before, const completed_call& call, const totals& sums) {
+    html.candidate.order = html.calls_seen;
+    html.candidate.call.sums = sums;
+    if (heap.size() >= ranked_calls && !ranks_before(html.candidate, heap.front())) {
         return;
     }
-    fill_page_call(candidate.call, call, sums);
-    heap.push_back(candidate);
+    fill_page_call(html.candidate.call, call, sums);
+    heap.push_back(html.candidate);
     std::push_heap(heap.begin(), heap.end(), ranks_before);
     if (heap.size() > ranked_calls) {
         std::pop_heap(heap.begin(), heap.end(), ranks_before);
@@ -164,27 +160,20 @@ void offer(std::vector<ranked_call>& heap, ranking ranks_before, long order, con
     }
 }
 
-// The rows waiting, written to the temporary file; false once it failed.
-bool write_streamed_rows() {
-    html.stream_failed |= std::fwrite(html.rows.data(), 1, html.rows.size(), html.streamed) != html.rows.size();
-    html.rows.clear();
-    return !html.stream_failed;
-}
-
 void stream_call(const completed_call& call, const totals& sums) {
-    html_call& shown = html.candidate.call;
-    fill_page_call(shown, call, sums);
-    std::string group = html_call_group(shown);
+    fill_page_call(html.candidate.call, call, sums);
+    std::string group = html_call_group(html.candidate.call);
     if (html.runs.empty() || group != html.runs.back().group) {
         long offset = html.runs.empty() ? 0 : html.runs.back().offset + html.runs.back().length;
         group.copy(html.runs.emplace_back(streamed_run{{}, offset, 0, 0}).group, sizeof streamed_run::group - 1);
     }
     std::size_t before = html.rows.size();
-    add_html_call_row(html.rows, shown, html.currency);
+    add_html_call_row(html.rows, html.candidate.call, html.currency);
     html.runs.back().length += static_cast<long>(html.rows.size() - before);
     ++html.runs.back().calls;
     if (html.rows.size() >= streamed_chunk) {
-        write_streamed_rows();
+        html.stream_failed = std::fwrite(html.rows.data(), 1, html.rows.size(), html.streamed) != html.rows.size();
+        html.rows.clear();
     }
 }
 
@@ -203,9 +192,9 @@ void keep_call(const completed_call& call, const totals& sums) {
                 html.calls = {};
             }
             if (call.cause == price_cause::priced) {
-                offer(html.dearest, dearer, html.calls_seen, call, sums);
+                offer(html.dearest, dearer, call, sums);
             }
-            offer(html.longest, longer, html.calls_seen, call, sums);
+            offer(html.longest, longer, call, sums);
             break;
     }
 }
@@ -291,29 +280,30 @@ html_report_data page_data(const log_facts& log) {
 }
 
 // The streamed rows, copied into the page by month in date order (the log's order within a month),
-// each month a group; false when the temporary file failed. Reading seeks only where the log's
-// order left the dates.
+// each month a group, once the rows still gathered are written; false when the temporary file failed.
 bool copy_streamed_calls() {
+    if (std::fwrite(html.rows.data(), 1, html.rows.size(), html.streamed) != html.rows.size() ||
+        std::fflush(html.streamed) != 0) {
+        return false;
+    }
     std::stable_sort(html.runs.begin(), html.runs.end(),
                      [](const streamed_run& a, const streamed_run& b) { return std::strcmp(a.group, b.group) < 0; });
-    auto chunk = std::make_unique_for_overwrite<char[]>(streamed_chunk);
-    long position = -1;
+    std::vector<char> chunk(streamed_chunk);
     for (const streamed_run& run : html.runs) {
         html.rows.clear();
         stream_html_calls(html.rows, html.stream, run.group, run.calls);
         write_text(html.page, html.rows.data(), html.rows.size());
-        if (run.offset != position && std::fseek(html.streamed, run.offset, SEEK_SET) != 0) {
+        if (std::fseek(html.streamed, run.offset, SEEK_SET) != 0) {
             return false;
         }
         for (long left = run.length; left > 0;) {
-            std::size_t part = std::min(streamed_chunk, static_cast<std::size_t>(left));
-            if (std::fread(chunk.get(), 1, part, html.streamed) != part) {
+            std::size_t part = std::min(chunk.size(), static_cast<std::size_t>(left));
+            if (std::fread(chunk.data(), 1, part, html.streamed) != part) {
                 return false;
             }
-            write_text(html.page, chunk.get(), part);
+            write_text(html.page, chunk.data(), part);
             left -= static_cast<long>(part);
         }
-        position = run.offset + run.length;
     }
     html.rows.clear();
     end_html_call_stream(html.rows, html.stream);
@@ -323,9 +313,6 @@ bool copy_streamed_calls() {
 
 // The page, its streamed calls between its two parts; false when they could not be read back.
 bool write_page(const log_facts& log) {
-    if (html.streamed != nullptr && (!write_streamed_rows() || std::fflush(html.streamed) != 0)) {
-        return false;
-    }
     html_page page = render_html_page(page_data(log));
     write_text(html.page, page.head.data(), page.head.size());
     if (html.streamed != nullptr && !copy_streamed_calls()) {

@@ -5,7 +5,6 @@
 #include "report/html_report.h"
 
 #include <algorithm>
-#include <array>
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
@@ -31,39 +30,32 @@ constexpr std::int64_t long_online_hours = 100;
 
 void add(std::string& page, std::string_view text) { page.append(text); }
 
-// Appends the text escaped, the runs of bytes that stand as they are in whole. What each byte
-// becomes, when the text is in UTF-8 and when it is in code page 437, is looked up, as every byte of
-// a page of every call is: a character reference for the markup's own characters, U+FFFD for a
-// control character (not allowed in HTML, and invisible), the UTF-8 of the upper half of code page
-// 437; empty for a byte that stands as it is.
+// Appends the text, in UTF-8 or in code page 437, escaped. What each byte becomes is looked up, as every byte of a page
+// of every call is: a reference, U+FFFD for a control character (HTML allows none), code page 437's in UTF-8, or none.
 template <bool from_cp437>
 void escape_runs(std::string& page, std::string_view text) {
     static const std::array<std::string, 256> replaced = [] {
         std::array<std::string, 256> replacements;
         for (std::size_t byte = 0; byte < replacements.size(); ++byte) {
             char c = static_cast<char>(byte);
-            if (is_control_byte(c) && c != '\t' && c != '\n') {
-                replacements[byte] = replacement_character;
-            } else if (from_cp437 && byte >= 0x80) {
-                replacements[byte] = cp437_to_utf8({&c, 1});
-            }
+            replacements[byte] = is_control_byte(c) && c != '\t' && c != '\n' ? replacement_character
+                                 : from_cp437 && byte >= 0x80                 ? cp437_to_utf8({&c, 1})
+                                                                              : "";
         }
-        replacements['&'] = "&amp;";
-        replacements['<'] = "&lt;";
-        replacements['>'] = "&gt;";
-        replacements['"'] = "&quot;";
-        replacements['\''] = "&#39;";
+        for (auto [c, reference] :
+             {std::pair{'&', "&amp;"}, {'<', "&lt;"}, {'>', "&gt;"}, {'"', "&quot;"}, {'\'', "&#39;"}}) {
+            replacements[static_cast<unsigned char>(c)] = reference;
+        }
         return replacements;
     }();
-    const char* run = text.data();
-    for (const char* at = run; at != text.data() + text.size(); ++at) {
-        const std::string& replacement = replaced[static_cast<unsigned char>(*at)];
-        if (!replacement.empty()) {
-            page.append(run, static_cast<std::size_t>(at - run)).append(replacement);
+    std::size_t run = 0;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        if (const std::string& replacement = replaced[static_cast<unsigned char>(text[at])]; !replacement.empty()) {
+            page.append(text, run, at - run).append(replacement);
             run = at + 1;
         }
     }
-    page.append(run, static_cast<std::size_t>(text.data() + text.size() - run));
+    page.append(text, run);
 }
 
 // A printf-formatted text of any length; the arguments are numbers and texts of our own. Formatted
@@ -406,20 +398,15 @@ void add_chart(std::string& page, const chart_layout& layout, const std::vector<
 enum class cell { data, row_header };
 
 // The label names the column in the narrow layout, where a row is a card without the table's head.
-void open_cell(std::string& page, cell kind, std::string_view cell_class, std::string_view label) {
+void add_cell_html(std::string& page, cell kind, const char* cell_class, const char* label, std::string_view html) {
+    // Appended piece by piece: a page of every call has eight cells a call.
     add(page, kind == cell::row_header ? R"(<th scope="row" class=")" : R"(<td class=")");
     add(page, cell_class);
     add(page, R"(" data-label=")");
     add(page, label);
     add(page, R"(">)");
-}
-
-void close_cell(std::string& page, cell kind) { add(page, kind == cell::row_header ? "</th>" : "</td>"); }
-
-void add_cell_html(std::string& page, cell kind, const char* cell_class, const char* label, std::string_view html) {
-    open_cell(page, kind, cell_class, label);
     add(page, html);
-    close_cell(page, kind);
+    add(page, kind == cell::row_header ? "</th>" : "</td>");
 }
 
 void add_cell(std::string& page, cell kind, const char* cell_class, const char* label, std::string_view text) {
@@ -922,8 +909,6 @@ void add_footer(std::string& page, const html_report_data& data) {
 
 void escape_html(std::string& page, std::string_view text) { escape_runs<false>(page, text); }
 
-void escape_html_from_cp437(std::string& page, std::string_view text) { escape_runs<true>(page, text); }
-
 std::string page_money_text(const money& sum, std::string_view currency) {
     std::string text = grouped(money_text(sum));
     if (!currency.empty()) {
@@ -991,26 +976,25 @@ std::string render_html_report(const html_report_data& data) {
 }
 
 void add_html_call_row(std::string& page, const html_call& call, std::string_view currency) {
-    // The markup before, between and after the six cells' contents, made once by the cells' own
-    // functions: a page of every call writes it for each.
+    // The markup around the six cells' contents, made once by the cells' own function and cut where each goes.
     static const std::array<std::string, 7> markup = [] {
-        const char* cells[][2] = {{"c-date", "Date"},  {"c-time", "Time"},         {"c-phone", "Number"},
-                                  {"c-name", "System"}, {"num c-online", "Online time"}, {"num c-cost", "Cost"}};
+        const char* classes[] = {"c-date", "c-time", "c-phone", "c-name", "num c-online", "num c-cost"};
+        const char* labels[] = {"Date", "Time", "Number", "System", "Online time", "Cost"};
         std::array<std::string, 7> pieces{"<tr>"};
-        for (std::size_t i = 0; i < std::size(cells); ++i) {
-            open_cell(pieces[i], cell::data, cells[i][0], cells[i][1]);
-            close_cell(pieces[i + 1], cell::data);
+        for (std::size_t i = 0; i < std::size(classes); ++i) {
+            add_cell_html(pieces[i], cell::data, classes[i], labels[i], "\x01");
+            std::size_t content = pieces[i].find('\x01');
+            pieces[i + 1] = pieces[i].substr(content + 1);
+            pieces[i].resize(content);
         }
         return pieces[6] += "</tr>\n", pieces;
     }();
     const std::string* texts[] = {&call.date, &call.time, &call.phone, &call.system, &call.online};
     for (std::size_t i = 0; i < std::size(texts); ++i) {
         add(page, markup[i]);
-        escape_html_from_cp437(page, *texts[i]);
+        escape_runs<true>(page, *texts[i]);  // converted from code page 437 as it is escaped
     }
-    add(page, markup[5]);
-    add(page, cost_html(call.sums, currency));
-    add(page, markup[6]);
+    page.append(markup[5]).append(cost_html(call.sums, currency)).append(markup[6]);
 }
 
 std::string html_call_group(const html_call& call) { return call.dated ? call.date.substr(0, 7) : undated_word; }

@@ -107,8 +107,6 @@ struct html_call_stream {
 /// Appends the text with `&`, `<`, `>`, `"` and `'` as character references and every control
 /// character but tab and line feed as U+FFFD, so that it is text in an element or an attribute.
 void escape_html(std::string& page, std::string_view text);
-/// The same of a text in code page 437, converted to UTF-8 in the same pass.
-void escape_html_from_cp437(std::string& page, std::string_view text);
 /// A sum of money as money_text writes it, its whole units grouped by thin spaces, then the currency.
 std::string page_money_text(const money& sum, std::string_view currency);
 /// Whether the first sum is the larger, by cents while both are exact, else by their sums ("nan" the largest).
@@ -123,8 +121,7 @@ std::string render_html_report(const html_report_data& data);
 /// Appends the row of a call in a table of calls; the group it is streamed in: its month YYYY-MM, or "undated".
 void add_html_call_row(std::string& page, const html_call& call, std::string_view currency);
 std::string html_call_group(const html_call& call);
-/// Counts `calls` rows of `group` that the caller appends next to the streamed calls, first opening a
-/// collapsed group when `group` is not the open one.
+/// Counts `calls` rows of `group` that the caller appends next, first opening a group if it is not the open one.
 void stream_html_calls(std::string& out, html_call_stream& stream, std::string_view group, long calls);
 /// Closes the streamed calls' last group.
 void end_html_call_stream(std::string& out, html_call_stream& stream);
