@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numeric>
 #include <regex>
 #include <string>
 #include <vector>
@@ -88,6 +89,27 @@ TEST(HtmlEscape, MarkupCharactersAndControlCharactersBecomeText) {
         std::string page = "kept ";
         escape_html(page, c.text);
         EXPECT_EQ("kept " + c.expected, page);
+    }
+}
+
+TEST(HtmlCallRow, TheLogsTextsAreConvertedFromCodePage437AsTheyAreEscaped) {
+    struct {
+        std::string logged;
+        std::string shown;
+    } cases[] = {
+        {"Caf\x82 <B&B>", "Caf\xC3\xA9 &lt;B&amp;B&gt;"},
+        {"\xC9\xCD\xBB\xFF", "\xE2\x95\x94\xE2\x95\x90\xE2\x95\x97\xC2\xA0"},
+        {"it's \"q\"", "it&#39;s &quot;q&quot;"},
+        {std::string("a\x01\x7F\tz", 5), "a\xEF\xBF\xBD\xEF\xBF\xBD\tz"},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.logged);
+        std::string row = "kept ";
+        add_html_call_row(row, {c.logged, false, c.logged, c.logged, c.logged, c.logged, figures(1, 60, 5)}, "");
+        EXPECT_EQ(0u, row.find("kept <tr>"));
+        EXPECT_EQ(5u, count_of(row, "\">" + c.shown + "</td>"));
+        EXPECT_NE(std::string::npos, row.find("data-label=\"Cost\">0.05</td></tr>\n"));
     }
 }
 
@@ -399,7 +421,7 @@ TEST(HtmlReport, TheCallsListedFollowTheListing) {
     std::string streamed;
     html_call_stream stream{};
     html_call undated = data.calls[0];
-    undated.date = "\xE2\x80\xA6";
+    undated.date = "9x-01-01";  // as logged
     undated.dated = false;
     for (const html_call& listed : {data.calls[0], data.calls[1], data.calls[2], undated}) {
         stream_html_calls(streamed, stream, html_call_group(listed), 1);
@@ -599,6 +621,34 @@ TEST(HtmlRun, EveryCallIsGroupedByMonthInDateOrderWhateverTheLogsOrder) {
     // Within a month, the log's order.
     ASSERT_NE(std::string::npos, page.find("BBS 92-01-05<"));
     EXPECT_LT(page.find("BBS 92-01-02<"), page.find("BBS 92-01-05<"));
+}
+
+TEST(HtmlRun, EveryCallIsStreamedOnceWhateverTheMegabytesItsRowsTake) {
+    // December's first 4000 calls take more than a megabyte of rows, November's 1000 come between them
+    // and December's last 2000: the rows go to the temporary file and come back in several parts.
+    std::string log;
+    for (int call = 0; call < 7000; ++call) {
+        std::string date = (call >= 4000 && call < 5000 ? "91-11-" : "91-12-") + std::to_string(call % 18 + 10);
+        log += date + "  10:00:00  Connected with : BBS " + std::to_string(call % 7) + "\r\n" + date +
+               "  10:00:00  ++ At phone #  : 020-" + std::to_string(call) + "\r\n" + date +
+               "  10:00:00  Elapsed time online 00:01:00\r\n";
+    }
+    auto result = run_korven({"--html=calls.html", "--html-calls=all"}, {{"TELIX.USE", log}, {"KORVEN.PAY", tariff}});
+    EXPECT_EQ(0, result.status);
+    const std::string& page = result.files["calls.html"];
+    ASSERT_GT(page.size(), 2u << 20);
+    EXPECT_EQ(2u, count_of(page, "<details class=\"month-calls\">"));
+    // By month in date order, in the log's order within a month.
+    std::vector<int> expected(7000);
+    std::iota(expected.begin(), expected.begin() + 1000, 4000);
+    std::iota(expected.begin() + 1000, expected.begin() + 5000, 0);
+    std::iota(expected.begin() + 5000, expected.end(), 5000);
+    std::vector<int> listed;
+    std::size_t calls_section = page.find("<section id=\"calls\"");
+    for (std::size_t at = page.find(">020-", calls_section); at != std::string::npos; at = page.find(">020-", at + 1)) {
+        listed.push_back(std::stoi(page.substr(at + 5, 8)));
+    }
+    EXPECT_EQ(expected, listed);
 }
 
 TEST(HtmlRun, TheFooterNamesTheFilesRead) {
