@@ -78,7 +78,7 @@ struct html_state {
     std::vector<streamed_run> runs;    // where the rows lie in it, in log order
     html_call_stream stream;           // where the rows copied into the page stand
     ranked_call candidate;             // the call being offered or streamed, its texts' room kept
-    std::string rows;                  // rows waiting to go to it, or a group's markup
+    std::string rows;                  // rows waiting to go to the temporary file, or a group's markup
     bool out_of_memory;                // something could not be kept: the page keeps its previous contents
     bool stream_failed;                // the temporary file of the calls failed: the same
 };
