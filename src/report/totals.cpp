@@ -99,8 +99,6 @@ std::string cents_text(__int128 cents) {
     return {start, text + sizeof text};
 }
 
-std::string cost_text(float cost) { return fixed_text(static_cast<double>(cost)); }
-
 void add_call(totals& sum, const completed_call& call) {
     ++sum.calls;
     sum.online_seconds += call.online_seconds;

@@ -42,8 +42,6 @@ void add_money(money& total, const money& part);
 std::string money_text(const money& total);
 /// Hundredths as money is written: "-" when below zero, the units, "." and two digits.
 std::string cents_text(__int128 cents);
-/// The call list's own text of one cost: "%.2f" of the cost widened to double.
-std::string cost_text(float cost);
 
 /// The totals of some calls.
 struct totals {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <limits>
 #include <random>
 #include <regex>
@@ -144,6 +145,7 @@ TEST(Money, SumsAreThoseOfTheCallListsColumn) {
 TEST(Money, OneCostShowsAsPrintfShowsIt) {
     std::mt19937 random = testing_support::seeded(31);
     std::vector<float> costs = {0.0f,
+                                -0.0f,
                                 0.005f,
                                 0.015f,
                                 2.675f,
@@ -167,7 +169,9 @@ TEST(Money, OneCostShowsAsPrintfShowsIt) {
         money sum{};
         add_cost(sum, cost);
         ASSERT_EQ(expected, money_text(sum)) << std::bit_cast<std::uint32_t>(cost);
-        ASSERT_EQ(printf_text(static_cast<double>(cost)), cost_text(cost));
+        char text[longest_cost_text];
+        char* end = std::end(text);
+        ASSERT_EQ(printf_text(static_cast<double>(cost)), std::string(put_cost_text(end, cost), end));
     }
 }
 
