@@ -171,7 +171,12 @@ TEST(Money, OneCostShowsAsPrintfShowsIt) {
         ASSERT_EQ(expected, money_text(sum)) << std::bit_cast<std::uint32_t>(cost);
         char text[longest_cost_text];
         char* end = std::end(text);
-        ASSERT_EQ(printf_text(static_cast<double>(cost)), std::string(put_cost_text(end, cost), end));
+        std::string printed = printf_text(static_cast<double>(cost));
+#if defined(_WIN32)
+        // mingw-w64's printf drops a NaN's sign, which the call list's text keeps as glibc's does.
+        printed = std::isnan(cost) && std::signbit(cost) ? "-nan" : printed;
+#endif
+        ASSERT_EQ(printed, std::string(put_cost_text(end, cost), end));
     }
 }
 
