@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <fcntl.h>
@@ -101,6 +102,20 @@ bool folder_keeps_case_apart(const char* folder);
 /// A file for the program's own use, open for reading and writing bytes unchanged, in the user's
 /// folder for temporary files, gone once it is closed or the process ends; nullptr when none can be made.
 std::FILE* create_scratch_file();
+
+/// A thread of the program's own, while `running`; it stays in its place while it runs.
+struct program_thread {
+    std::uintptr_t handle;  // the system's handle of it
+    bool running;
+    void (*body)(void*);    // what it runs, and with what
+    void* argument;
+};
+/// Runs `body(argument)` on a thread of its own with a small stack, which takes no signal (they reach
+/// the run's own thread, which holds them while the reports take their places); false when none can
+/// be had. Its memory comes from where the run's own does, so that a limit of memory holds for both.
+bool start_thread(program_thread& thread, void (*body)(void*), void* argument);
+/// Waits for the thread's end.
+void join_thread(program_thread& thread);
 
 /// The local time of `time`; false when it cannot be had.
 bool local_time(std::time_t time, std::tm& local);

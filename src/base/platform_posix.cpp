@@ -1,6 +1,7 @@
 // The platform seam on Linux and the other POSIX systems.
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <strings.h>
 #include <sys/file.h>
 #include <sys/resource.h>
@@ -251,6 +252,57 @@ bool folder_keeps_case_apart(const char* folder) {
 }
 
 std::FILE* create_scratch_file() { return std::tmpfile(); }
+
+namespace {
+
+// The stack of the program's threads: their deepest work is a report taking a call, a few KB.
+constexpr std::size_t thread_stack_size = std::size_t{512} * 1024;
+
+void* run_thread(void* started) {
+    auto* thread = static_cast<program_thread*>(started);
+    thread->body(thread->argument);
+    return nullptr;
+}
+
+}  // namespace
+
+bool start_thread(program_thread& thread, void (*body)(void*), void* argument) {
+#if defined(__GLIBC__)
+    // A thread of its own malloc arena would take 64 MB of address space at once: under a limit of it
+    // (ulimit -v), the thread's every block would then take a mapping of its own.
+    mallopt(M_ARENA_MAX, 1);
+#endif
+    thread.body = body;
+    thread.argument = argument;
+    pthread_attr_t attributes;
+    if (pthread_attr_init(&attributes) != 0) {
+        return false;
+    }
+    pthread_attr_setstacksize(&attributes, thread_stack_size);
+    sigset_t every_signal;
+    sigset_t before;
+    sigfillset(&every_signal);
+    pthread_sigmask(SIG_SETMASK, &every_signal, &before);
+    pthread_t made{};
+    thread.running = pthread_create(&made, &attributes, run_thread, &thread) == 0;
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    pthread_attr_destroy(&attributes);
+    if (!thread.running) {
+        return false;
+    }
+    static_assert(sizeof made <= sizeof thread.handle);
+    std::memcpy(&thread.handle, &made, sizeof made);
+    return true;
+}
+
+void join_thread(program_thread& thread) {
+    if (thread.running) {
+        pthread_t made{};
+        std::memcpy(&made, &thread.handle, sizeof made);
+        pthread_join(made, nullptr);
+        thread.running = false;
+    }
+}
 
 // Closed before it is removed: FUSE keeps a file removed while open under a hidden name of its own.
 // No live process can make a file of this name again meanwhile, as a name that exists is never taken.

@@ -8,6 +8,7 @@
 #include <conio.h>
 #include <io.h>
 #include <malloc.h>
+#include <process.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -467,6 +468,38 @@ std::FILE* create_scratch_file() {
         _close(fd);
     }
     return stream;
+}
+
+namespace {
+
+// The stack of the program's threads: their deepest work is a report taking a call, a few KB.
+constexpr unsigned thread_stack_size = 512 * 1024;
+
+unsigned __stdcall run_thread(void* started) {
+    auto* thread = static_cast<program_thread*>(started);
+    thread->body(thread->argument);
+    return 0;
+}
+
+}  // namespace
+
+// A console's events reach a thread of their own on Windows: there is no signal to hold here.
+bool start_thread(program_thread& thread, void (*body)(void*), void* argument) {
+    thread.body = body;
+    thread.argument = argument;
+    thread.handle =
+        _beginthreadex(nullptr, thread_stack_size, run_thread, &thread, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+    thread.running = thread.handle != 0;
+    return thread.running;
+}
+
+void join_thread(program_thread& thread) {
+    if (thread.running) {
+        auto handle = reinterpret_cast<HANDLE>(thread.handle);
+        WaitForSingleObject(handle, INFINITE);
+        CloseHandle(handle);
+        thread.running = false;
+    }
 }
 
 void remove_unlocked_files(const char* folder, bool (*ours)(const char* name)) {

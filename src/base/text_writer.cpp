@@ -53,7 +53,6 @@ void write_all(text_writer& writer, const char* bytes, std::size_t length) {
         if (write_behind(writer, bytes, length)) {
             return;
         }
-        finish_writes_behind();  // what was handed over goes first
     }
     if (!write_every_byte(writer.fd, bytes, length)) {
         writer.failed = true;

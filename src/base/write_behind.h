@@ -9,7 +9,7 @@ namespace korven {
 struct text_writer;
 
 /// Hands the bytes for the writer's file to the writing thread, in the order given; false when the
-/// thread cannot be had: the caller then writes them itself, after finish_writes_behind.
+/// thread cannot be had: nothing is in flight then, and the caller writes them itself.
 bool write_behind(text_writer& writer, const char* bytes, std::size_t length);
 /// Waits until every write handed over is done and ends the thread. A write that failed has set its
 /// writer's `failed_behind`.

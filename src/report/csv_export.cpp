@@ -70,6 +70,15 @@ void write_call_row(const completed_call& call) {
     end_row(csv.calls, row);
 }
 
+void write_rows(const completed_call& call) {
+    if (is_open(csv.calls)) {
+        write_call_row(call);
+    }
+    if (is_open(csv.transfers)) {
+        write_transfers(call);
+    }
+}
+
 }  // namespace
 
 void csv_exports_report(report_step step, const report_input& input) {
@@ -80,15 +89,11 @@ void csv_exports_report(report_step step, const report_input& input) {
                             csv.style.cleaned ? cleaned_calls_columns : calls_columns, costs_shown | transfers_shown);
             open_csv_export(csv.transfers, input.settings->transfers_path, csv.style, transfers_columns,
                             transfers_shown);
-            break;
-        case report_step::take_call:
-            if (is_open(csv.calls)) {
-                write_call_row(*input.call);
-            }
-            if (is_open(csv.transfers)) {
-                write_transfers(*input.call);
+            if (is_open(csv.calls) || is_open(csv.transfers)) {
+                make_rows_beside(write_rows, is_open(csv.transfers));
             }
             break;
+        case report_step::take_call: break;
         case report_step::close:
         case report_step::reset:
             close_writer(csv.calls);

@@ -329,6 +329,25 @@ void close_streamed_calls() {
     }
 }
 
+void take_call(const completed_call& call) {
+    if (!is_open(html.page) || html.out_of_memory) {
+        return;
+    }
+    try {
+        ++html.calls_seen;
+        totals sums = call_totals(call);
+        add_to_calendar(call, sums);
+        add_to_system(html.systems, call);
+        count_unpriced(html.unpriced, call);
+        keep_call(call, sums);
+    } catch (const std::bad_alloc&) {
+        html.out_of_memory = true;
+        html.calls = {};
+        html.dearest = {};
+        html.longest = {};
+    }
+}
+
 void open_page(const run_settings& settings, const char* log_name) {
     if (settings.html_path == nullptr ||
         !open_export_for_writing(html.page, settings.html_path, costs_shown | transfers_shown)) {
@@ -347,25 +366,7 @@ void open_page(const run_settings& settings, const char* log_name) {
         html.streamed = create_scratch_file();
         html.stream_failed = html.streamed == nullptr;
     }
-}
-
-void take_call(const completed_call& call) {
-    if (!is_open(html.page) || html.out_of_memory) {
-        return;
-    }
-    try {
-        ++html.calls_seen;
-        totals sums = call_totals(call);
-        add_to_calendar(call, sums);
-        add_to_system(html.systems, call);
-        count_unpriced(html.unpriced, call);
-        keep_call(call, sums);
-    } catch (const std::bad_alloc&) {
-        html.out_of_memory = true;
-        html.calls = {};
-        html.dearest = {};
-        html.longest = {};
-    }
+    make_rows_beside(take_call, false);
 }
 
 // A page that lost calls (memory, or their temporary file) is incomplete: it keeps its previous
@@ -397,7 +398,7 @@ void close_page(const log_facts& log) {
 void html_page_report(report_step step, const report_input& input) {
     switch (step) {
         case report_step::open: open_page(*input.settings, input.log_name); break;
-        case report_step::take_call: take_call(*input.call); break;
+        case report_step::take_call: break;  // taken beside the log pass
         case report_step::close: close_page(*input.log); break;
         case report_step::after_run: break;
         case report_step::reset:

@@ -260,6 +260,13 @@ void closing_part(json_state& w, const log_facts& log) {
     put(w, "]}\n");
 }
 
+void take_call(const completed_call& call) {
+    call_object(json, call);
+    add_to_month(json.by_month, call);
+    add_to_system(json.systems, call);
+    count_unpriced(json.unpriced, call);
+}
+
 }  // namespace
 
 void json_export_report(report_step step, const report_input& input) {
@@ -269,16 +276,10 @@ void json_export_report(report_step step, const report_input& input) {
                 open_export_for_writing(json.file, input.settings->json_path, costs_shown | transfers_shown)) {
                 fill_byte_tables();
                 run_object(json, *input.settings, input.log_name);
+                make_rows_beside(take_call, true);
             }
             break;
-        case report_step::take_call:
-            if (is_open(json.file)) {
-                call_object(json, *input.call);
-                add_to_month(json.by_month, *input.call);
-                add_to_system(json.systems, *input.call);
-                count_unpriced(json.unpriced, *input.call);
-            }
-            break;
+        case report_step::take_call: break;  // taken beside the log pass
         case report_step::close:
             if (is_open(json.file)) {
                 closing_part(json, *input.log);

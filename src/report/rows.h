@@ -29,6 +29,14 @@ struct report_input {
     const char* log_name = nullptr;  // at report_step::open: the usage log read, as opened
 };
 
+/// What a report does with each call that reads the call and the report's own rows alone (making them
+/// and writing them): it is done beside the log pass, by a thread of its own, in the order of the calls,
+/// and the report's other steps see it done. Nothing it does may note a loss or print.
+using row_maker = void (*)(const completed_call& call);
+/// At report_step::open: `maker` takes every call handed to the reports from now on (one a report); the
+/// calls it takes list their transfers when it `reads_transfers`, else only count them.
+void make_rows_beside(row_maker maker, bool reads_transfers);
+
 /// The entry point of each row: what the report does at a step.
 void call_list_report(report_step step, const report_input& input);
 void split_log_report(report_step step, const report_input& input);
