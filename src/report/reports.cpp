@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <new>
 
@@ -56,6 +57,7 @@ struct row_makers_state {
     bool with_transfers;  // a maker reads the calls' transfers
     char* block;         // the block being filled with copies of calls, or nullptr
     std::size_t filled;  // its bytes filled
+    std::exception_ptr failure;  // what a maker threw on the thread (memory the standard library could not have)
 };
 
 row_makers_state row_makers{};
@@ -72,11 +74,16 @@ void make_rows(const completed_call& call) {
     }
 }
 
+// Once a maker has thrown, the run stops at the end of the log, as it would have where the pass threw.
 void make_rows_of_block(void* /*tag*/, const char* bytes, std::size_t length) {
-    for (const char* end = bytes + length; bytes < end;) {
-        const auto* copy = reinterpret_cast<const copied_call*>(bytes);
-        make_rows(copy->call);
-        bytes += copy->size;
+    try {
+        for (const char* end = bytes + length; bytes < end && !row_makers.failure;) {
+            const auto* copy = reinterpret_cast<const copied_call*>(bytes);
+            make_rows(copy->call);
+            bytes += copy->size;
+        }
+    } catch (...) {
+        row_makers.failure = std::current_exception();
     }
 }
 
@@ -168,17 +175,19 @@ void hand_to_row_makers(const completed_call& call) {
         }
         hand_over_block();
     }
-    // A call too large for a block of its own (a thousand transfers): its rows are made here, once
+    // A call too large for a block of its own (hundreds of transfers): its rows are made here, once
     // those of every call before it are made.
     wait_for_blocks(row_thread);
     make_rows(call);
 }
 
-// Every row made and the thread ended, before any report closes.
-void finish_row_makers() {
+// Every row made and the thread ended, before any report closes; gives what a maker threw there.
+std::exception_ptr finish_row_makers() {
     hand_over_block();
     end_worker(row_thread);
+    std::exception_ptr failure = row_makers.failure;
     row_makers = row_makers_state{};
+    return failure;
 }
 
 // Letters in small case; a number without what people write between its digits ("0031-20/665" is "003120665").
@@ -262,14 +271,16 @@ void close_reports(const log_facts& log) {
     bool unfiltered = settings.system_filters.empty() && settings.number_filters.empty();
     log_facts facts = log;  // a copy, whatever else the log's facts hold
     facts.filtered_out = unfiltered ? -1 : reports.filtered_out;
-    finish_row_makers();
+    if (std::exception_ptr failure = finish_row_makers()) {
+        std::rethrow_exception(failure);
+    }
     run_every_report(report_step::close, {nullptr, nullptr, &facts});
 }
 
 void print_reports_after_run() { run_every_report(report_step::after_run, {}); }
 
 void reset_reports() {
-    finish_row_makers();
+    finish_row_makers();  // a maker's failure is that of a run already ended
     run_every_report(report_step::reset, {});
     reports = reports_state{};
     show_decimal_comma(false);

@@ -2,6 +2,7 @@
 // costs it nothing more than a short one.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -13,20 +14,25 @@
 #include "run/run.h"
 #include "support/scratch_folder.h"
 #include "support/whole_file.h"
+#include "support/whole_run.h"
 #include "tariff/tariff.h"
 
 namespace {
 
 // Counts the allocations made past the seam, with new, while a test asks for it; and makes them fail
 // from the given one on, as the standard library's allocations fail when memory is exhausted.
-bool counting_new = false;
-long news_counted = 0;
-long failing_from = 0;  // the first allocation counted that fails, 0 for none
+// The exports' thread allocates too.
+std::atomic<bool> counting_new = false;
+std::atomic<long> news_counted = 0;
+std::atomic<long> failing_from = 0;  // the first allocation counted that fails, 0 for none
+std::atomic<bool> failing_once = false;  // only that one fails
+std::atomic<long> news_failed = 0;
 
 void* allocate_counted(std::size_t size) {
     if (counting_new) {
-        ++news_counted;
-        if (failing_from != 0 && news_counted >= failing_from) {
+        long counted = ++news_counted;
+        if (failing_from != 0 && (failing_once ? counted == failing_from : counted >= failing_from)) {
+            ++news_failed;
             throw std::bad_alloc();
         }
     }
@@ -40,6 +46,11 @@ void* allocate_counted(std::size_t size) {
 
 void* operator new(std::size_t size) { return allocate_counted(size); }
 void* operator new[](std::size_t size) { return allocate_counted(size); }
+// Whoever asks for memory without an exception (a sort's temporary buffer) has a way without it.
+void* operator new(std::size_t size, const std::nothrow_t& /*unused*/) noexcept { return std::malloc(size == 0 ? 1 : size); }
+void* operator new[](std::size_t size, const std::nothrow_t& /*unused*/) noexcept {
+    return std::malloc(size == 0 ? 1 : size);
+}
 void operator delete(void* block) noexcept { std::free(block); }
 void operator delete[](void* block) noexcept { std::free(block); }
 void operator delete(void* block, std::size_t /*size*/) noexcept { std::free(block); }
@@ -164,7 +175,7 @@ TEST(StandardLibraryMemory, ExhaustedMemoryStopsTheRunAndKeepsThePreviousReports
                                                     {"KORVEN.PAY", "020- 00:00 23:59 3 0.15 1 0.10\n"},
                                                     {"KORVEN.TLC", "old calls"},
                                                     {"calls.csv", "old export"}};
-    const char* arguments[] = {"korven", "--csv=calls.csv", "--monthly", "/PKORVEN.USE"};
+    const char* arguments[] = {"korven", "--csv=calls.csv", "--html=page.html", "--monthly", "/PKORVEN.USE"};
     // A run in a fresh folder, the allocations made with new failing from the nth on (0: none fails).
     auto run_failing_from = [&](long nth, std::string& err) {
         folder.renew();
@@ -176,6 +187,7 @@ TEST(StandardLibraryMemory, ExhaustedMemoryStopsTheRunAndKeepsThePreviousReports
         testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();
         news_counted = 0;
+        news_failed = 0;
         failing_from = nth;
         counting_new = true;
         int status = -2;
@@ -189,7 +201,7 @@ TEST(StandardLibraryMemory, ExhaustedMemoryStopsTheRunAndKeepsThePreviousReports
     };
     std::string err;
     ASSERT_EQ(0, run_failing_from(0, err));
-    const std::map<std::string, std::string> whole_run = files_of(folder.path());
+    const std::map<std::string, std::string> whole_run = testing_support::without_time_written(files_of(folder.path()));
     long stopped = 0;
     for (long nth = 1; run_failing_from(nth, err) != 0; ++nth) {
         SCOPED_TRACE("allocation " + std::to_string(nth));
@@ -198,13 +210,55 @@ TEST(StandardLibraryMemory, ExhaustedMemoryStopsTheRunAndKeepsThePreviousReports
             err.ends_with("\nNot enough memory: the run stops, and a report not written whole keeps what it held"))
             << err;
         // Each file holds what it held or what a whole run writes, and no temporary is left.
-        for (const auto& [name, bytes] : files_of(folder.path())) {
+        for (const auto& [name, bytes] : testing_support::without_time_written(files_of(folder.path()))) {
             SCOPED_TRACE(name);
             EXPECT_TRUE((inputs.contains(name) && inputs.at(name) == bytes) ||
                         (whole_run.contains(name) && whole_run.at(name) == bytes));
         }
     }
     EXPECT_GT(stopped, 0);
+    EXPECT_EQ(0, blocks_outstanding());
+}
+
+// The exports take the calls on a thread of their own. An allocation that fails there, once, costs the
+// run as it would on the run's own thread: no run that met it ends well.
+TEST(StandardLibraryMemory, AnAllocationThatFailsBesideThePassFailsTheRun) {
+    testing_support::scratch_folder folder("bad-alloc-beside");
+    std::string log;
+    for (const char* name : {"The First Board Of Many", "A Second Board Of Many", "The First Board Of Many"}) {
+        log += std::string("91-11-14 19:00:10 Connected with : ") + name +
+               "\n91-11-14 19:07:20 Elapsed time online 00:07:10\n91-11-14 19:08:00 Telix Usage Log Closed.\n";
+    }
+    const char* arguments[] = {"korven", "--json=run.json", "--csv=calls.csv", "--html=page.html"};
+    long failed_runs = 0;
+    for (long nth = 1;; ++nth) {
+        SCOPED_TRACE("allocation " + std::to_string(nth));
+        folder.renew();
+        testing_support::write_file(folder / "TELIX.USE", log);
+        std::filesystem::path before = std::filesystem::current_path();
+        std::filesystem::current_path(folder.path());
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        news_counted = 0;
+        news_failed = 0;
+        failing_from = nth;
+        failing_once = true;
+        counting_new = true;
+        int status = run(static_cast<int>(std::size(arguments)), arguments);
+        counting_new = false;
+        failing_once = false;
+        failing_from = 0;
+        std::string err = testing::internal::GetCapturedStderr();
+        testing::internal::GetCapturedStdout();
+        std::filesystem::current_path(before);
+        if (news_failed == 0) {
+            EXPECT_EQ(0, status) << err;
+            break;
+        }
+        ++failed_runs;
+        EXPECT_EQ(1, status) << err;
+    }
+    EXPECT_GT(failed_runs, 0);
     EXPECT_EQ(0, blocks_outstanding());
 }
 
