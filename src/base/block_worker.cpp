@@ -37,7 +37,8 @@ bool thread_started(block_worker& worker) {
     }
     worker.no_thread =
         threads_refused || worker.blocks == nullptr ||
-        !start_thread(worker.thread, [](void* started) { work_on_blocks(*static_cast<block_worker*>(started)); }, &worker);
+        !start_thread(
+            worker.thread, [](void* started) { work_on_blocks(*static_cast<block_worker*>(started)); }, &worker);
     return !worker.no_thread;
 }
 

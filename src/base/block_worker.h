@@ -32,9 +32,9 @@ struct block_worker {
     program_thread thread{};
     char* blocks = nullptr;  // blocks_in_flight blocks of worker_block_size bytes
     job queue[blocks_in_flight]{};
-    std::size_t first = 0;   // the block worked on next
-    std::size_t count = 0;   // blocks handed over and not yet done
-    bool claimed = false;    // the block after them is being filled
+    std::size_t first = 0;  // the block worked on next
+    std::size_t count = 0;  // blocks handed over and not yet done
+    bool claimed = false;   // the block after them is being filled
     bool stopping = false;
     bool no_thread = false;  // none could be had: the callers do the work themselves until end_worker
 };

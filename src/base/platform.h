@@ -107,7 +107,7 @@ std::FILE* create_scratch_file();
 struct program_thread {
     std::uintptr_t handle;  // the system's handle of it
     bool running;
-    void (*body)(void*);    // what it runs, and with what
+    void (*body)(void*);  // what it runs, and with what
     void* argument;
 };
 /// Runs `body(argument)` on a thread of its own with a small stack, which takes no signal (they reach

@@ -54,9 +54,9 @@ reports_state reports{};
 struct row_makers_state {
     row_maker makers[std::size(report_table)];  // at most one a report, in the order of the table
     std::size_t count;
-    bool with_transfers;  // a maker reads the calls' transfers
-    char* block;         // the block being filled with copies of calls, or nullptr
-    std::size_t filled;  // its bytes filled
+    bool with_transfers;         // a maker reads the calls' transfers
+    char* block;                 // the block being filled with copies of calls, or nullptr
+    std::size_t filled;          // its bytes filled
     std::exception_ptr failure;  // what a maker threw on the thread (memory the standard library could not have)
 };
 
@@ -97,7 +97,7 @@ struct block_room {
 
 char* take(block_room& room, std::size_t size, std::size_t alignment) {
     void* at = room.at;
-    std::size_t space = static_cast<std::size_t>(room.end - room.at);
+    auto space = static_cast<std::size_t>(room.end - room.at);
     if (room.at == nullptr || std::align(alignment, size, at, space) == nullptr) {
         room.at = nullptr;
         return nullptr;

@@ -28,8 +28,8 @@ std::string call_session(const std::string& name, int transfers, std::vector<std
                           log_line(date, "12:00:05", "Connected with : " + name);
     for (int i = 0; i < transfers; ++i) {
         char file[96];
-        std::snprintf(file, sizeof file, "C:\\DOWNLOADS\\ARCHIVES\\%s\\F%04d.ZIP", name.c_str(), i);
-        files.push_back(file);
+        std::snprintf(file, sizeof file, R"(C:\DOWNLOADS\ARCHIVES\%s\F%04d.ZIP)", name.c_str(), i);
+        files.emplace_back(file);
         session += log_line(date, "12:01:00", "Download using Zmodem protocol.") +
                    log_line(date, "12:01:02", std::string("++ File : ") + file) +
                    log_line(date, "12:02:00", "++ Chars per second : 300");
@@ -55,7 +55,7 @@ large_log log_with_a_large_call() {
         ordinary(i);
     }
     made.log += call_session("LARGE", large_transfers, made.files);
-    made.systems.push_back("LARGE");
+    made.systems.emplace_back("LARGE");
     for (int i = calls_around; i < 2 * calls_around; ++i) {
         ordinary(i);
     }

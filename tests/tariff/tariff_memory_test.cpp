@@ -24,7 +24,7 @@ namespace {
 // The exports' thread allocates too.
 std::atomic<bool> counting_new = false;
 std::atomic<long> news_counted = 0;
-std::atomic<long> failing_from = 0;  // the first allocation counted that fails, 0 for none
+std::atomic<long> failing_from = 0;      // the first allocation counted that fails, 0 for none
 std::atomic<bool> failing_once = false;  // only that one fails
 std::atomic<long> news_failed = 0;
 
@@ -47,7 +47,9 @@ void* allocate_counted(std::size_t size) {
 void* operator new(std::size_t size) { return allocate_counted(size); }
 void* operator new[](std::size_t size) { return allocate_counted(size); }
 // Whoever asks for memory without an exception (a sort's temporary buffer) has a way without it.
-void* operator new(std::size_t size, const std::nothrow_t& /*unused*/) noexcept { return std::malloc(size == 0 ? 1 : size); }
+void* operator new(std::size_t size, const std::nothrow_t& /*unused*/) noexcept {
+    return std::malloc(size == 0 ? 1 : size);
+}
 void* operator new[](std::size_t size, const std::nothrow_t& /*unused*/) noexcept {
     return std::malloc(size == 0 ? 1 : size);
 }
