@@ -74,6 +74,8 @@ log_outcome analyse_log(const run_settings& settings) {
             note_loss(lost_report);  // gone since it was opened: every report misses its calls
             continue;
         }
+        static_assert(line_buffer_size < carried_room, "a line carried into the block read ahead fits in front of it");
+        read_ahead(analysis.log);
         text_piece line{};
         // Lines the session buffer had no memory for are said once, at the first and at the end. A split
         // file without them would be incomplete: each keeps its previous contents.

@@ -11,6 +11,7 @@
 #include <zlib.h>
 #endif
 
+#include "base/block_worker.h"
 #include "base/platform.h"
 
 namespace korven {
@@ -53,25 +54,81 @@ void terminate_at(text_reader& reader, std::size_t at) {
     reader.buffer[at] = '\0';
 }
 
+// At most `room` bytes of the file into `into`; 0 at its end, -1 on an error.
+long read_bytes(text_reader& reader, char* into, std::size_t room) {
+#if KORVEN_ZLIB
+    // zlib hands a file that is no gzip data on as it lies, read straight into the buffer.
+    return gzread(static_cast<gzFile>(reader.gzip), into, static_cast<unsigned>(room));
+#else
+    ssize_t got;
+    do {
+        got = ::read(reader.fd, into, room);
+    } while (got < 0 && errno == EINTR);
+    return got;
+#endif
+}
+
+// The block that is not handed out from, where the reader reads ahead.
+char* other_block(text_reader& reader) {
+    return reader.blocks[reader.buffer < reader.blocks[1] ? 1 : 0] + carried_room;
+}
+
+// Reading a log held in memory is the system's copying of its bytes, about a twelfth of a pass over
+// it, which the pass no longer waits for: ...
+void read_block_ahead(void* tag, const char* /*bytes*/, std::size_t /*length*/) {
+    auto& reader = *static_cast<text_reader*>(tag);
+    reader.ahead_got = read_bytes(reader, other_block(reader), read_block_size);
+}
+
+block_worker reading_ahead{read_block_ahead};
+
+void start_reading_ahead(text_reader& reader) {
+    if (reader.reads_ahead && !reader.exhausted && claim_block(reading_ahead) != nullptr) {
+        reader.ahead_pending = true;
+        hand_over(reading_ahead, &reader, 0);
+    }
+}
+
+// Waits for the block read ahead. When it holds bytes and the `kept` bytes from `keep` fit in the room
+// in front of it, they are copied there and it becomes the block handed out: true. Else the reader reads
+// as without it; kept bytes longer than the room take the file back to where the block was read from,
+// and the reader reads no more ahead.
+bool take_block_read_ahead(text_reader& reader, std::size_t keep, std::size_t kept) {
+    wait_for_blocks(reading_ahead);
+    reader.ahead_pending = false;
+    if (reader.ahead_got > 0 && kept > carried_room) {
+        reader.reads_ahead = false;
+#if KORVEN_ZLIB
+        gzseek(static_cast<gzFile>(reader.gzip), -reader.ahead_got, SEEK_CUR);
+#else
+        ::lseek(reader.fd, -reader.ahead_got, SEEK_CUR);
+#endif
+    }
+    if (reader.ahead_got <= 0 || kept > carried_room) {
+        return false;
+    }
+    char* fresh = other_block(reader);
+    std::memcpy(fresh - kept, reader.buffer + keep, kept);
+    reader.buffer = fresh - kept;
+    return true;
+}
+
 // Moves the bytes from `keep` on to the front of the buffer and reads more behind them; false
 // when nothing more came. The data ends at a 0x1A: nothing behind it is ever read.
 bool read_more(text_reader& reader, std::size_t keep) {
     if (reader.exhausted || reader.fd < 0) {
         return false;
     }
-    std::memmove(reader.buffer, reader.buffer + keep, reader.filled - keep);
+    std::size_t kept = reader.filled - keep;
+    long got;
+    if (reader.ahead_pending && take_block_read_ahead(reader, keep, kept)) {
+        got = reader.ahead_got;
+    } else {
+        std::memmove(reader.buffer, reader.buffer + keep, kept);
+        got = read_bytes(reader, reader.buffer + kept, read_block_size - kept);
+    }
     reader.next -= keep;
-    reader.filled -= keep;
-    ssize_t got;
-#if KORVEN_ZLIB
-    // zlib hands a file that is no gzip data on as it lies, read straight into the buffer.
-    got = gzread(static_cast<gzFile>(reader.gzip), reader.buffer + reader.filled,
-                 static_cast<unsigned>(read_block_size - reader.filled));
-#else
-    do {
-        got = ::read(reader.fd, reader.buffer + reader.filled, read_block_size - reader.filled);
-    } while (got < 0 && errno == EINTR);
-#endif
+    reader.filled = kept;
     if (got <= 0) {
         reader.exhausted = true;
         return false;
@@ -83,6 +140,7 @@ bool read_more(text_reader& reader, std::size_t keep) {
         got = mark - fresh;
     }
     reader.filled += static_cast<std::size_t>(got);
+    start_reading_ahead(reader);
     return got > 0;
 }
 
@@ -184,6 +242,9 @@ bool open_reader(text_reader& reader, const char* path) {
 #endif
     reader.fd = fd;
     reader.name = path;
+    reader.buffer = reader.blocks[0] + carried_room;
+    reader.reads_ahead = false;
+    reader.ahead_pending = false;
     reader.next = 0;
     reader.filled = 0;
     reader.exhausted = false;
@@ -231,7 +292,18 @@ std::size_t read_piece(text_reader& reader, char* out, std::size_t capacity) {
     return piece.length;
 }
 
+void read_ahead(text_reader& reader) {
+    file_status status{};
+    reader.reads_ahead = reader.fd >= 0 && status_of_open_file(reader.fd, status) && status.kind == file_kind::regular;
+}
+
 void close_reader(text_reader& reader) {
+    if (reader.ahead_pending) {
+        wait_for_blocks(reading_ahead);
+        reader.ahead_pending = false;
+    }
+    end_worker(reading_ahead);
+    reader.reads_ahead = false;
 #if KORVEN_ZLIB
     if (reader.gzip != nullptr) {
         gzclose(static_cast<gzFile>(reader.gzip));  // closes the descriptor too

@@ -24,20 +24,31 @@ class TextFile : public testing::Test {
 protected:
     std::string path(const char* name) const { return (folder / name).string(); }
 
-    // Every piece next_piece gives for the bytes, each of at most capacity - 1 characters.
+    // Every piece next_piece gives for the bytes, each of at most capacity - 1 characters, the same
+    // whether the reader reads the next block ahead or not.
     std::vector<std::string> read_pieces(const std::string& bytes, std::size_t capacity) {
         testing_support::write_file(path("in"), bytes);
+        std::vector<std::string> pieces = read_pieces_of_file(capacity, false);
+        EXPECT_EQ(pieces, read_pieces_of_file(capacity, true)) << "read ahead";
+        return pieces;
+    }
+
+    std::vector<std::string> read_pieces_of_file(std::size_t capacity, bool ahead) {
         static text_reader reader;
         EXPECT_TRUE(open_reader(reader, path("in").c_str()));
+        if (ahead) {
+            read_ahead(reader);
+        }
         std::vector<std::string> pieces;
         text_piece piece{};
         while (next_piece(reader, capacity - 1, piece)) {
             EXPECT_GT(piece.length, 0u);
             EXPECT_LT(piece.length, capacity);
             EXPECT_EQ('\0', piece.text[piece.length]) << "the piece is terminated";
-            EXPECT_GE(piece.text, reader.buffer);
-            EXPECT_LE(piece.text + piece.length + 1 + piece_slack, reader.buffer + sizeof reader.buffer)
-                << "the slack behind the piece lies in the buffer";
+            const char* block = piece.text < reader.blocks[1] ? reader.blocks[0] : reader.blocks[1];
+            EXPECT_GE(piece.text, reader.blocks[0]);
+            EXPECT_LE(piece.text + piece.length + 1 + piece_slack, block + sizeof reader.blocks[0])
+                << "the slack behind the piece lies in its block";
             pieces.emplace_back(piece.text, piece.length);
         }
         EXPECT_FALSE(next_piece(reader, capacity - 1, piece)) << "the end stays the end";
@@ -103,6 +114,17 @@ TEST_F(TextFile, ReadingMatchesTheModelOnRandomBytes) {
             SCOPED_TRACE("capacity " + std::to_string(capacity) + ", round " + std::to_string(round));
             ASSERT_EQ(model_pieces(bytes, capacity), read_pieces(bytes, capacity));
         }
+    }
+}
+
+// A piece that begins further from a block's end than the room in front of the block read ahead:
+// the file goes back, and the reader reads as without reading ahead.
+TEST_F(TextFile, APieceLongerThanTheRoomBeforeTheBlockReadAhead) {
+    std::string bytes = std::string(read_block_size - carried_room - 900, 'x') + "\n" +
+                        std::string(3 * carried_room, 'y') + "\nz\n" + std::string(read_block_size + 7, 'w');
+    for (std::size_t capacity : {2 * carried_room, 4 * carried_room}) {
+        SCOPED_TRACE("capacity " + std::to_string(capacity));
+        EXPECT_EQ(model_pieces(bytes, capacity), read_pieces(bytes, capacity));
     }
 }
 
