@@ -73,8 +73,9 @@ char* other_block(text_reader& reader) {
     return reader.blocks[reader.buffer < reader.blocks[1] ? 1 : 0] + carried_room;
 }
 
-// Reading a log held in memory is the system's copying of its bytes, about a twelfth of a pass over
-// it, which the pass no longer waits for: ...
+// Reading a log held in memory is the system's copying of its bytes, which the pass no longer waits
+// for: on the 1 GB log, four cores, the default run 2.32 s reading itself, 2.19 s with this thread;
+// the split 2.86 s and 2.77 s (best of five, interleaved).
 void read_block_ahead(void* tag, const char* /*bytes*/, std::size_t /*length*/) {
     auto& reader = *static_cast<text_reader*>(tag);
     reader.ahead_got = read_bytes(reader, other_block(reader), read_block_size);

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstdio>
+#include <map>
 #include <string>
 
 #include "support/usage_log.h"
@@ -42,6 +44,41 @@ TEST(StatisticsRun, NamesDifferingAtTheLastKeptByteAndOneAfter) {
         }
         EXPECT_EQ(c.lines, lines) << statistics;
         EXPECT_NE(std::string::npos, statistics.find(c.lines == 1 ? "00:10:00" : "00:05:00")) << statistics;
+    }
+}
+
+// Thousands of systems, far more than the slots of those merged last: each keeps its own sums, however
+// its name falls among the others'.
+TEST(StatisticsRun, ManySystemsCalledInTurnKeepTheirOwnSums) {
+    constexpr int systems = 3000;
+    auto minutes = [](int system, int round) { return round == 0 ? system % 50 + 1 : system * 7 % 50 + 1; };
+    std::string log;
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 0; i < systems; ++i) {
+            int system = round == 0 ? i : systems - 1 - i;
+            char online[32];
+            std::snprintf(online, sizeof online, "00:%02d:00", minutes(system, round));
+            log += at("10:00:00", "Connected with : BBS " + std::to_string(system)) +
+                   at("11:00:00", std::string("Elapsed time online ") + online);
+        }
+    }
+    auto result = run_korven({}, {{"TELIX.USE", crlf(log)}, {"KORVEN.PAY", ""}});
+    const std::string& statistics = result.files["KORVEN.STT"];
+    std::map<std::string, std::string> totals;  // by name, the online total of its line
+    for (std::size_t at = statistics.find("\r\n"); at != std::string::npos;) {
+        std::size_t end = statistics.find("\r\n", at + 2);
+        std::string line = statistics.substr(at + 2, end == std::string::npos ? std::string::npos : end - at - 2);
+        std::string name = line.substr(0, 25);
+        name = name.substr(name.find_first_not_of(' '), name.find_last_not_of(' ') - name.find_first_not_of(' ') + 1);
+        totals[name] = line.substr(line.find_last_of(' ') + 1);
+        at = end;
+    }
+    ASSERT_EQ(static_cast<std::size_t>(systems), totals.size()) << statistics.substr(0, 500);
+    for (int system = 0; system < systems; ++system) {
+        int sum = minutes(system, 0) + minutes(system, 1);
+        char expected[32];
+        std::snprintf(expected, sizeof expected, "%02d:%02d:00", sum / 60, sum % 60);
+        EXPECT_EQ(expected, totals["BBS " + std::to_string(system)]) << system;
     }
 }
 
