@@ -90,20 +90,27 @@ void start_reading_ahead(text_reader& reader) {
     }
 }
 
+// Kept bytes longer than the room in front of the block read ahead: the file goes back to where the
+// block was read from, and the reader reads no more ahead (a file that cannot go back ends there).
+void stop_reading_ahead(text_reader& reader) {
+    end_worker(reading_ahead);
+    reader.reads_ahead = false;
+#if KORVEN_ZLIB
+    bool back = gzseek(static_cast<gzFile>(reader.gzip), -reader.ahead_got, SEEK_CUR) >= 0;
+#else
+    bool back = ::lseek(reader.fd, -reader.ahead_got, SEEK_CUR) >= 0;
+#endif
+    reader.exhausted = !back;
+}
+
 // Waits for the block read ahead. When it holds bytes and the `kept` bytes from `keep` fit in the room
 // in front of it, they are copied there and it becomes the block handed out: true. Else the reader reads
-// as without it; kept bytes longer than the room take the file back to where the block was read from,
-// and the reader reads no more ahead.
+// as without it.
 bool take_block_read_ahead(text_reader& reader, std::size_t keep, std::size_t kept) {
     wait_for_blocks(reading_ahead);
     reader.ahead_pending = false;
     if (reader.ahead_got > 0 && kept > carried_room) {
-        reader.reads_ahead = false;
-#if KORVEN_ZLIB
-        gzseek(static_cast<gzFile>(reader.gzip), -reader.ahead_got, SEEK_CUR);
-#else
-        ::lseek(reader.fd, -reader.ahead_got, SEEK_CUR);
-#endif
+        stop_reading_ahead(reader);
     }
     if (reader.ahead_got <= 0 || kept > carried_room) {
         return false;
@@ -126,7 +133,7 @@ bool read_more(text_reader& reader, std::size_t keep) {
         got = reader.ahead_got;
     } else {
         std::memmove(reader.buffer, reader.buffer + keep, kept);
-        got = read_bytes(reader, reader.buffer + kept, read_block_size - kept);
+        got = reader.exhausted ? -1 : read_bytes(reader, reader.buffer + kept, read_block_size - kept);
     }
     reader.next -= keep;
     reader.filled = kept;
@@ -299,12 +306,11 @@ void read_ahead(text_reader& reader) {
 }
 
 void close_reader(text_reader& reader) {
-    if (reader.ahead_pending) {
-        wait_for_blocks(reading_ahead);
+    if (reader.reads_ahead) {  // the thread is this reader's
+        end_worker(reading_ahead);
+        reader.reads_ahead = false;
         reader.ahead_pending = false;
     }
-    end_worker(reading_ahead);
-    reader.reads_ahead = false;
 #if KORVEN_ZLIB
     if (reader.gzip != nullptr) {
         gzclose(static_cast<gzFile>(reader.gzip));  // closes the descriptor too
