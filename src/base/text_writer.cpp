@@ -49,10 +49,8 @@ void write_all(text_writer& writer, const char* bytes, std::size_t length) {
     if (writer.failed) {
         return;
     }
-    if (writer.temporary >= 0) {
-        if (write_behind(writer, bytes, length)) {
-            return;
-        }
+    if (writer.temporary >= 0 && write_behind(writer, bytes, length)) {
+        return;
     }
     if (!write_every_byte(writer.fd, bytes, length)) {
         writer.failed = true;

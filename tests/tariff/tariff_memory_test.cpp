@@ -167,8 +167,36 @@ std::map<std::string, std::string> files_of(const std::filesystem::path& folder)
     return files;
 }
 
+// A run with `arguments` in the fresh folder holding `inputs`, the allocations made with new failing from
+// the nth on (0: none fails), or only the nth when `once`; what it wrote on standard error in `err`.
+template <std::size_t count>
+int run_failing_from(testing_support::scratch_folder& folder, const std::map<std::string, std::string>& inputs,
+                     const char* (&arguments)[count], long nth, bool once, std::string& err) {
+    folder.renew();
+    for (const auto& [name, bytes] : inputs) {
+        testing_support::write_file(folder / name, bytes);
+    }
+    std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(folder.path());
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    news_counted = 0;
+    news_failed = 0;
+    failing_from = nth;
+    failing_once = once;
+    counting_new = true;
+    int status = -2;
+    EXPECT_NO_THROW(status = run(static_cast<int>(count), arguments));
+    counting_new = false;
+    failing_once = false;
+    failing_from = 0;
+    err = testing::internal::GetCapturedStderr();
+    testing::internal::GetCapturedStdout();
+    std::filesystem::current_path(before);
+    return status;
+}
+
 TEST(StandardLibraryMemory, ExhaustedMemoryStopsTheRunAndKeepsThePreviousReports) {
-    namespace fs = std::filesystem;
     testing_support::scratch_folder folder("bad-alloc");
     std::string call =
         "91-11-14 19:00:10 Connected with : Board\n91-11-14 19:07:20 Elapsed time online 00:07:10\n"
@@ -178,34 +206,11 @@ TEST(StandardLibraryMemory, ExhaustedMemoryStopsTheRunAndKeepsThePreviousReports
                                                     {"KORVEN.TLC", "old calls"},
                                                     {"calls.csv", "old export"}};
     const char* arguments[] = {"korven", "--csv=calls.csv", "--html=page.html", "--monthly", "/PKORVEN.USE"};
-    // A run in a fresh folder, the allocations made with new failing from the nth on (0: none fails).
-    auto run_failing_from = [&](long nth, std::string& err) {
-        folder.renew();
-        for (const auto& [name, bytes] : inputs) {
-            testing_support::write_file(folder / name, bytes);
-        }
-        fs::path before = fs::current_path();
-        fs::current_path(folder.path());
-        testing::internal::CaptureStdout();
-        testing::internal::CaptureStderr();
-        news_counted = 0;
-        news_failed = 0;
-        failing_from = nth;
-        counting_new = true;
-        int status = -2;
-        EXPECT_NO_THROW(status = run(static_cast<int>(std::size(arguments)), arguments));
-        counting_new = false;
-        failing_from = 0;
-        err = testing::internal::GetCapturedStderr();
-        testing::internal::GetCapturedStdout();
-        fs::current_path(before);
-        return status;
-    };
     std::string err;
-    ASSERT_EQ(0, run_failing_from(0, err));
+    ASSERT_EQ(0, run_failing_from(folder, inputs, arguments, 0, false, err));
     const std::map<std::string, std::string> whole_run = testing_support::without_time_written(files_of(folder.path()));
     long stopped = 0;
-    for (long nth = 1; run_failing_from(nth, err) != 0; ++nth) {
+    for (long nth = 1; run_failing_from(folder, inputs, arguments, nth, false, err) != 0; ++nth) {
         SCOPED_TRACE("allocation " + std::to_string(nth));
         ++stopped;
         ASSERT_TRUE(
@@ -235,24 +240,8 @@ TEST(StandardLibraryMemory, AnAllocationThatFailsBesideThePassFailsTheRun) {
     long failed_runs = 0;
     for (long nth = 1;; ++nth) {
         SCOPED_TRACE("allocation " + std::to_string(nth));
-        folder.renew();
-        testing_support::write_file(folder / "TELIX.USE", log);
-        std::filesystem::path before = std::filesystem::current_path();
-        std::filesystem::current_path(folder.path());
-        testing::internal::CaptureStdout();
-        testing::internal::CaptureStderr();
-        news_counted = 0;
-        news_failed = 0;
-        failing_from = nth;
-        failing_once = true;
-        counting_new = true;
-        int status = run(static_cast<int>(std::size(arguments)), arguments);
-        counting_new = false;
-        failing_once = false;
-        failing_from = 0;
-        std::string err = testing::internal::GetCapturedStderr();
-        testing::internal::GetCapturedStdout();
-        std::filesystem::current_path(before);
+        std::string err;
+        int status = run_failing_from(folder, {{"TELIX.USE", log}}, arguments, nth, true, err);
         if (news_failed == 0) {
             EXPECT_EQ(0, status) << err;
             break;
